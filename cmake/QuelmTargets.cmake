@@ -1,0 +1,57 @@
+# Helpers shared by every folder.
+
+function(quelm_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${QUELM_WERROR}>:/WX>)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${QUELM_WERROR}>:-Werror>)
+  endif()
+endfunction()
+
+# One static library a folder, made of every source file in it (main.cpp excluded).
+# Globbing keeps each folder's file list out of a shared file that several people edit.
+function(quelm_folder_library target)
+  file(GLOB _sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT WIN32)
+    list(FILTER _sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  if(NOT _sources)
+    # A folder whose code has not been written yet still yields a library to link.
+    set(_placeholder "${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp")
+    file(WRITE "${_placeholder}" "// intentionally empty\n")
+    set(_sources "${_placeholder}")
+  endif()
+  add_library(${target} STATIC ${_sources})
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  quelm_warnings(${target})
+endfunction()
+
+# A QtTest executable registered with CTest.
+#   quelm_add_test(NAME test_x SOURCES a.cpp LIBS quelm_app [TIMEOUT 60] [ENVIRONMENT K=V ...]
+#                  [FIXTURES fixture ...] [LABELS l ...])
+function(quelm_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;FIXTURES;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 60)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quelm_test_support Qt6::Test)
+  target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(${T_NAME} PRIVATE
+    QUELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QUELM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    QUELM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  quelm_warnings(${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
+  if(T_FIXTURES)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

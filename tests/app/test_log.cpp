@@ -1,0 +1,91 @@
+#include "app/log.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestLog : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { app::close_log(); }
+    void record_format_data();
+    void record_format();
+    void appends_across_runs_in_utf8();
+    void error_details_follow_the_record();
+    void unwritable_log_is_dropped();
+    void unopenable_log_fails();
+};
+
+void TestLog::record_format_data() {
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("milliseconds padded to three digits")
+        << QDateTime(QDate(2026, 7, 3), QTime(14, 5, 9, 42)) << int(app::LogLevel::Warning)
+        << QStringLiteral("2026-07-03 14:05:09,042 | WARNING | message");
+    QTest::addRow("single-digit milliseconds")
+        << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 9)) << int(app::LogLevel::Info)
+        << QStringLiteral("2026-01-02 03:04:05,009 | INFO | message");
+    QTest::addRow("error level") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)) << int(app::LogLevel::Error)
+                                 << QStringLiteral("2026-12-31 23:59:59,999 | ERROR | message");
+}
+
+void TestLog::record_format() {
+    QFETCH(QDateTime, when);
+    QFETCH(int, level);
+    QFETCH(QString, expected);
+    const QString record = app::_format_log_record(when, app::LogLevel(level), QStringLiteral("message"));
+    QCOMPARE(record, expected);
+    QCOMPARE(record.indexOf(QStringLiteral(" | ")), 23);
+}
+
+static QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestLog::appends_across_runs_in_utf8() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("revo_verozivu.log"));
+    app::open_log(path);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(read_all(path), QByteArray()); // created empty
+    app::log_info(QStringLiteral("Connexion réussie · base Société"));
+    app::close_log();
+
+    app::open_log(path);
+    app::log_warning(QStringLiteral("second run"));
+    const QList<QByteArray> lines = read_all(path).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.at(0).endsWith(" | INFO | Connexion r\xc3\xa9ussie \xc2\xb7 base Soci\xc3\xa9t\xc3\xa9"));
+    QVERIFY(lines.at(1).endsWith(" | WARNING | second run"));
+    QVERIFY(!read_all(path).startsWith("\xef\xbb\xbf"));
+}
+
+void TestLog::error_details_follow_the_record() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log"));
+    app::open_log(path);
+    app::log_error(QStringLiteral("Settings not stored"), QStringLiteral("first detail\nsecond detail"));
+    const QList<QByteArray> lines = read_all(path).split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(0).endsWith(" | ERROR | Settings not stored"));
+    QCOMPARE(lines.at(1), QByteArray("first detail"));
+    QCOMPARE(lines.at(2), QByteArray("second detail"));
+}
+
+void TestLog::unwritable_log_is_dropped() {
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full on this system");
+    app::open_log(QStringLiteral("/dev/full"));
+    app::log_info(QStringLiteral("lost"));
+    app::log_error(QStringLiteral("also lost"), QStringLiteral("details"));
+}
+
+void TestLog::unopenable_log_fails() {
+    QTemporaryDir dir;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, app::open_log(dir.filePath(QStringLiteral("missing/log"))));
+}
+
+QTEST_GUILESS_MAIN(TestLog)
+#include "test_log.moc"
