@@ -1,0 +1,7 @@
+quelm_add_test(NAME test_constants SOURCES test_constants.cpp LIBS quelm_app)
+quelm_add_test(NAME test_startup SOURCES test_startup.cpp LIBS quelm_app)
+quelm_add_test(NAME test_log SOURCES test_log.cpp LIBS quelm_app)
+quelm_add_test(NAME test_text SOURCES test_text.cpp LIBS quelm_app)
+quelm_add_test(NAME test_executable SOURCES test_executable.cpp LIBS quelm_app)
+target_compile_definitions(test_executable PRIVATE QUELM_EXECUTABLE="$<TARGET_FILE:quelm_connect>")
+add_dependencies(test_executable quelm_connect)
