@@ -1,0 +1,264 @@
+#include "app/config_store.h"
+
+#include "app/dpapi.h"
+#include "app/errors.h"
+#include "app/fernet.h"
+#include "app/file_replace.h"
+#include "app/ini_text.h"
+#include "app/log.h"
+#include "app/startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+const char* const SECTIONS[] = {"db", "ui", "window", "conditions"};
+
+const QString WARNING_CURRENT = QStringLiteral("Configuration existante ignorée : lecture impossible.");
+const QString WARNING_PREVIOUS = QStringLiteral("Configuration 2.0.0 ignorée : migration impossible.");
+const QString WARNING_LEGACY = QStringLiteral("Configuration ancienne ignorée : migration impossible.");
+
+const QString LEGACY_SECTION = QStringLiteral("Settings");
+
+SettingsDocument default_dup_fields() {
+    return SettingsDocument::array({"date", "ct_num", "ec_montant"});
+}
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
+    return content;
+}
+
+QString decode_strict_utf8(const QByteArray& bytes) {
+    // A byte-order mark is kept as a character so that it makes the text invalid.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        throw std::runtime_error("the text is not valid UTF-8");
+    return text;
+}
+
+// The SQL password is never kept, whichever file it comes from.
+bool is_excluded_member(const char* section, const std::string& key) {
+    return std::strcmp(section, "db") == 0 && key == "password";
+}
+
+void merge_section(SettingsDocument& document, const char* section, const SettingsDocument& source) {
+    SettingsDocument& target = document[section];
+    for (auto member = source.begin(); member != source.end(); ++member)
+        if (!is_excluded_member(section, member.key()))
+            target[member.key()] = member.value();
+}
+
+template <std::size_t N>
+void merge_sections(SettingsDocument& document, const SettingsDocument& source,
+                    const char* const (&sections)[N]) {
+    for (const char* section : sections) {
+        const auto found = source.find(section);
+        if (found != source.end() && found->is_object())
+            merge_section(document, section, *found);
+    }
+}
+
+std::filesystem::path absolute_resolved(const QString& path) {
+    return std::filesystem::weakly_canonical(
+        std::filesystem::absolute(std::filesystem::path(path.toStdU16String())));
+}
+
+bool same_file_path(const QString& a, const QString& b) {
+    const QString first = QString::fromStdU16String(absolute_resolved(a).u16string());
+    const QString second = QString::fromStdU16String(absolute_resolved(b).u16string());
+#ifdef Q_OS_WIN
+    return first.compare(second, Qt::CaseInsensitive) == 0;
+#else
+    return first == second;
+#endif
+}
+
+// Comma-separated codes: items trimmed, empty ones dropped, order and repeats kept.
+SettingsDocument code_list(const QString& value) {
+    SettingsDocument list = SettingsDocument::array();
+    for (const QString& item : value.split(QLatin1Char(',')))
+        if (const QString code = item.trimmed(); !code.isEmpty())
+            list.push_back(code.toStdString());
+    return list;
+}
+
+QString temporary_file_path(const QString& config_file) {
+    const QString suffix = QStringLiteral(".enc");
+    if (config_file.endsWith(suffix))
+        return config_file.chopped(suffix.size()) + QStringLiteral(".tmp");
+    return config_file + QStringLiteral(".tmp");
+}
+
+} // namespace
+
+QByteArray encrypt_config(const QByteArray& data) {
+    if (components().dpapi)
+        return MAGIC_DPAPI + _dpapi_protect(data);
+    return MAGIC_PLAIN + data;
+}
+
+QByteArray decrypt_config(const QByteArray& blob) {
+    if (blob.startsWith(MAGIC_DPAPI)) {
+        if (!components().dpapi)
+            throw UserError(QStringLiteral("DPAPI Windows indisponible."));
+        return _dpapi_unprotect(blob.mid(MAGIC_DPAPI.size()));
+    }
+    if (blob.startsWith(MAGIC_PLAIN))
+        return blob.mid(MAGIC_PLAIN.size());
+    throw UserError(QStringLiteral("Format de configuration non reconnu."));
+}
+
+QByteArray _serialise_payload(const SettingsDocument& config) {
+    const std::string text = config.dump(2, ' ', false, SettingsDocument::error_handler_t::strict);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+SettingsDocument _read_document_text(const QString& path) {
+    const QByteArray payload = decrypt_config(read_file(path));
+    // The parser would skip a byte-order mark silently; the stored format has none.
+    if (payload.startsWith("\xEF\xBB\xBF"))
+        throw std::runtime_error("the settings text starts with a byte-order mark");
+    return SettingsDocument::parse(payload.begin(), payload.end());
+}
+
+SettingsDocument _load_previous_version_settings() {
+    try {
+        const Paths& files = paths();
+        if (!QFileInfo::exists(files.PREVIOUS_CONFIG_FILE))
+            return SettingsDocument::object();
+        if (same_file_path(files.PREVIOUS_CONFIG_FILE, files.CONFIG_FILE))
+            return SettingsDocument::object();
+        const SettingsDocument value = _read_document_text(files.PREVIOUS_CONFIG_FILE);
+        SettingsDocument result = SettingsDocument::object();
+        if (!value.is_object())
+            return result;
+        for (const char* section : SECTIONS) {
+            const auto found = value.find(section);
+            if (found != value.end() && found->is_object())
+                result[section] = *found;
+        }
+        return result;
+    } catch (...) {
+        log_warning(WARNING_PREVIOUS);
+        return SettingsDocument::object();
+    }
+}
+
+SettingsDocument _load_legacy_settings() {
+    const Paths& files = paths();
+    if (!QFileInfo::exists(files.LEGACY_CONFIG_FILE) || !QFileInfo::exists(files.LEGACY_KEY_FILE) ||
+        !components().fernet)
+        return SettingsDocument::object();
+    try {
+        const QByteArray plaintext =
+            fernet_decrypt(read_file(files.LEGACY_KEY_FILE), read_file(files.LEGACY_CONFIG_FILE));
+        const IniText ini = IniText::parse(decode_strict_utf8(plaintext));
+        const auto setting = [&ini](const char* key) {
+            return ini.value(LEGACY_SECTION, QString::fromLatin1(key)).value_or(QString());
+        };
+        SettingsDocument dup_fields = code_list(setting("dup_fields"));
+        if (dup_fields.empty())
+            dup_fields = default_dup_fields();
+
+        SettingsDocument db = SettingsDocument::object();
+        db["server"] = setting("sql_instance").trimmed().toStdString();
+        db["database"] = setting("database").trimmed().toStdString();
+        db["user"] = "";
+        SettingsDocument ui = SettingsDocument::object();
+        ui["date_debut"] = setting("start_date").trimmed().toStdString();
+        ui["date_fin"] = setting("end_date").trimmed().toStdString();
+        ui["journals"] = code_list(setting("selected_journaux"));
+        ui["dup_fields"] = std::move(dup_fields);
+
+        SettingsDocument result = SettingsDocument::object();
+        result["db"] = std::move(db);
+        result["ui"] = std::move(ui);
+        return result;
+    } catch (...) {
+        log_warning(WARNING_LEGACY);
+        return SettingsDocument::object();
+    }
+}
+
+SettingsDocument ConfigStore::defaults() {
+    SettingsDocument db = SettingsDocument::object();
+    db["server"] = "";
+    db["database"] = "";
+    db["user"] = "";
+    SettingsDocument ui = SettingsDocument::object();
+    ui["date_debut"] = "";
+    ui["date_fin"] = "";
+    ui["journals"] = SettingsDocument::array();
+    ui["dup_fields"] = default_dup_fields();
+    SettingsDocument window = SettingsDocument::object();
+    window["geometry"] = "";
+    SettingsDocument conditions = SettingsDocument::object();
+    conditions["version"] = "";
+    conditions["effective_date"] = "";
+    conditions["accepted_at"] = "";
+    conditions["machine_id"] = "";
+
+    SettingsDocument document = SettingsDocument::object();
+    document["db"] = std::move(db);
+    document["ui"] = std::move(ui);
+    document["window"] = std::move(window);
+    document["conditions"] = std::move(conditions);
+    return document;
+}
+
+SettingsDocument ConfigStore::load() {
+    SettingsDocument document = defaults();
+    try {
+        const QString& config_file = paths().CONFIG_FILE;
+        if (!QFileInfo::exists(config_file)) {
+            const SettingsDocument previous = _load_previous_version_settings();
+            if (!previous.empty()) {
+                merge_sections(document, previous, SECTIONS);
+                return document;
+            }
+            const char* const legacy_sections[] = {"db", "ui"};
+            merge_sections(document, _load_legacy_settings(), legacy_sections);
+            return document;
+        }
+        SettingsDocument value;
+        try {
+            value = _read_document_text(config_file);
+        } catch (...) {
+            log_warning(WARNING_CURRENT);
+            return defaults();
+        }
+        if (value.is_object())
+            merge_sections(document, value, SECTIONS);
+        return document;
+    } catch (...) {
+        // Loading never stops the program; whatever went wrong, the defaults will do.
+        return defaults();
+    }
+}
+
+void ConfigStore::save(const SettingsDocument& config) {
+    const QByteArray payload = _serialise_payload(config);
+    const QString& config_file = paths().CONFIG_FILE;
+    const QString temporary = temporary_file_path(config_file);
+    _write_file_synced(temporary, encrypt_config(payload));
+    _replace_file(temporary, config_file);
+}
+
+} // namespace app
