@@ -1,0 +1,152 @@
+#include "report/duplicate_report.h"
+
+#include "app/constants.h"
+#include "app/errors.h"
+#include "app/startup.h"
+#include "report/pdf_writer.h"
+#include "report/text_format.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+
+namespace report {
+
+namespace {
+
+using Align = PdfWriter::Align;
+using Border = PdfWriter::Border;
+using FontStyle = PdfWriter::FontStyle;
+using Move = PdfWriter::Move;
+
+struct Column {
+    QString header;
+    double width;
+    Align align;
+};
+
+const Column COLUMNS[] = {
+    {QStringLiteral("Date"), 25, Align::Left},        {QStringLiteral("N° pièce"), 28, Align::Left},
+    {QStringLiteral("Fournisseur"), 31, Align::Left}, {QStringLiteral("Montant"), 27, Align::Right},
+    {QStringLiteral("Journal"), 20, Align::Left},     {QStringLiteral("N° facture"), 40, Align::Left},
+    {QStringLiteral("Référence"), 99, Align::Left},
+};
+
+constexpr double ROW_HEIGHT = 7;
+constexpr double PAGE_BREAK_LIMIT = 198; // mm from the top edge
+
+QMutex clock_mutex;
+ReportClock report_clock;
+
+ReportClock _current_clock() {
+    QMutexLocker lock(&clock_mutex);
+    if (report_clock)
+        return report_clock;
+    return [] { return QDateTime::currentDateTime(); };
+}
+
+QStringList _cell_texts(const app::DuplicateRecord& record) {
+    return {
+        _format_date(record.RealDate),      _clip_pdf(record.EC_Piece, 18), _clip_pdf(record.CT_Num, 20),
+        _format_amount(record.EC_Montant),  _clip_pdf(record.JO_Num, 12),   _clip_pdf(record.EC_RefPiece, 27),
+        _clip_pdf(record.EC_Reference, 67),
+    };
+}
+
+QString _date(const QDateTime& value) {
+    return value.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+} // namespace
+
+void set_report_clock(ReportClock clock) {
+    QMutexLocker lock(&clock_mutex);
+    report_clock = std::move(clock);
+}
+
+QPair<int, int> create_pdf_report(const QList<app::DuplicateRecord>& records, const QString& output_file,
+                                  const QString& database, const QDateTime& start, const QDateTime& end,
+                                  const QString& journals_text, const QStringList& duplicate_fields) {
+    if (!app::components().pdf)
+        throw app::UserError(QStringLiteral(
+            "Le composant PDF nécessaire au rapport est absent : le rapport ne peut pas être créé."));
+
+    QSet<QString> keys;
+    for (const auto& record : records)
+        keys.insert(record.GroupKey.to_text());
+    const int duplicate_groups = static_cast<int>(keys.size());
+    const int record_count = static_cast<int>(records.size());
+
+    const QString folder = QFileInfo(output_file).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw app::UserError(QStringLiteral("Impossible de créer le dossier du rapport « %1 ».")
+                                 .arg(QDir::toNativeSeparators(folder)));
+
+    PdfWriter pdf;
+    pdf.set_auto_page_break(false);
+    pdf.set_margins(9, 8, 9);
+
+    QStringList labels;
+    for (const QString& code : duplicate_fields)
+        labels.append(app::DUPLICATE_FIELD_LABELS.value(code, code));
+
+    const ReportClock clock = _current_clock();
+    const auto page_header = [&] {
+        pdf.set_font(FontStyle::Bold, 15);
+        pdf.cell(0, 8,
+                 _pdf_text(QStringLiteral("Quelm Connect — Contrôle des doublons des factures fournisseurs")),
+                 Border::None, Align::Centre, false, Move::NextLine);
+        pdf.set_font(FontStyle::Regular, 8);
+        const QString lines[] = {
+            QStringLiteral("Base : %1   |   Période : %2 au %3").arg(database, _date(start), _date(end)),
+            QStringLiteral("Journaux : ") + journals_text,
+            QStringLiteral("Critères de regroupement : ") + labels.join(QStringLiteral(", ")),
+            QStringLiteral("%1 écriture(s) dans %2 groupe(s) détecté(s) — édité le %3")
+                .arg(record_count)
+                .arg(duplicate_groups)
+                .arg(clock().toString(QStringLiteral("dd.MM.yyyy HH:mm"))),
+        };
+        for (const QString& line : lines)
+            pdf.cell(0, 5, _pdf_text(line), Border::None, Align::Centre, false, Move::NextLine);
+        pdf.line_feed(3);
+        pdf.set_font(FontStyle::Bold, 8);
+        pdf.set_fill_color(226, 232, 240);
+        for (const Column& column : COLUMNS)
+            pdf.cell(column.width, ROW_HEIGHT, _pdf_text(column.header), Border::All, Align::Centre, true,
+                     Move::Right);
+        pdf.line_feed(ROW_HEIGHT);
+    };
+
+    pdf.add_page();
+    page_header();
+
+    bool shaded = false;
+    QString previous_key;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const app::DuplicateRecord& record = records[i];
+        const QString key = record.GroupKey.to_text();
+        if (i == 0 || key != previous_key)
+            shaded = !shaded;
+        previous_key = key;
+        if (pdf.get_y() + ROW_HEIGHT > PAGE_BREAK_LIMIT) {
+            pdf.add_page();
+            page_header();
+        }
+        if (shaded)
+            pdf.set_fill_color(242, 246, 252);
+        else
+            pdf.set_fill_color(255, 255, 255);
+        pdf.set_font(FontStyle::Regular, 8);
+        const QStringList texts = _cell_texts(record);
+        for (qsizetype c = 0; c < texts.size(); ++c)
+            pdf.cell(COLUMNS[c].width, ROW_HEIGHT, _pdf_text(texts[c]), Border::All, COLUMNS[c].align, true,
+                     Move::Right);
+        pdf.line_feed(ROW_HEIGHT);
+    }
+
+    pdf.output(output_file);
+    return {record_count, duplicate_groups};
+}
+
+} // namespace report

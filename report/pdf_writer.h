@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+
+#include <hpdf.h>
+
+namespace report {
+
+// A small page-layout layer over libharu: one A4 landscape document measured in millimetres
+// from the top-left corner, a current position, and cells drawn at that position. Text and
+// borders are black, lines 0.2 mm, left- and right-aligned text is inset by 1 mm, every text is
+// vertically centred in its cell and text wider than its cell runs over its edges. Texts are
+// handed to the font as Latin-1.
+//
+// Every libharu failure becomes an app::UserError naming the libharu error codes; the document
+// is unusable afterwards.
+class PdfWriter {
+public:
+    enum class FontStyle { Regular, Bold };
+    enum class Border { None, All };
+    enum class Align { Left, Centre, Right };
+    enum class Move { Right, NextLine };
+
+    // A4 landscape, millimetres, no page yet, no compression.
+    PdfWriter();
+    ~PdfWriter();
+    PdfWriter(const PdfWriter&) = delete;
+    PdfWriter& operator=(const PdfWriter&) = delete;
+
+    // On at first: a cell that would reach below 20 mm from the bottom edge starts a new page.
+    void set_auto_page_break(bool on);
+    void set_margins(double left, double top, double right);
+    void add_page();
+    // Helvetica, sizes in points.
+    void set_font(FontStyle style, double size);
+    void set_fill_color(int red, int green, int blue);
+    // Width 0 runs to the right margin.
+    void cell(double width, double height, const QString& text, Border border, Align align, bool fill,
+              Move move);
+    void line_feed(double height);
+    // Millimetres from the top edge of the page.
+    double get_y() const { return _y; }
+    // The whole document, written to `path` in one piece: a failed write leaves no file.
+    void output(const QString& path);
+
+    static constexpr double PAGE_WIDTH = 297.0;
+    static constexpr double PAGE_HEIGHT = 210.0;
+
+private:
+    struct ErrorState {
+        HPDF_STATUS error = HPDF_OK;
+        HPDF_STATUS detail = 0;
+    };
+    static void _on_error(HPDF_STATUS error, HPDF_STATUS detail, void* user_data);
+    void _check(HPDF_STATUS status, const char* operation);
+    void _check_handle(const void* handle, const char* operation);
+    [[noreturn]] void _fail(const char* operation);
+    void _require_intact(const char* operation) const;
+    void _require_page(const char* operation) const;
+    HPDF_Font _font_for(FontStyle style);
+    void _apply_fill(double red, double green, double blue);
+
+    ErrorState _errors;
+    bool _failed = false;
+    HPDF_Doc _doc = nullptr;
+    HPDF_Page _page = nullptr;
+    HPDF_Font _regular = nullptr;
+    HPDF_Font _bold = nullptr;
+    HPDF_Font _font = nullptr;
+    double _font_size = 12.0; // points
+    double _fill[3] = {1.0, 1.0, 1.0};
+    double _page_fill[3] = {-1.0, -1.0, -1.0}; // what the page's graphics state holds
+    bool _auto_page_break = true;
+    double _left = 10.0;
+    double _top = 10.0;
+    double _right = 10.0;
+    double _x = 10.0;
+    double _y = 10.0;
+};
+
+} // namespace report

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+// Reading a written report back: the words as poppler lays them out, and the drawing
+// operations of each page's (uncompressed) content stream. Every measure is in millimetres
+// from the page's top-left corner.
+namespace pdf_inspect {
+
+struct Word {
+    QString text;
+    double x_min, y_min, x_max, y_max;
+};
+
+struct Page {
+    QList<Word> words; // pdftotext -bbox-layout
+};
+
+struct Rect {
+    double x, top, width, height;
+    QColor fill;   // the fill colour in force when the rectangle was painted
+    QString paint; // B (fill and stroke), f (fill), S (stroke)
+    double line_width;
+};
+
+struct Text {
+    QString text;
+    QString font; // base font name
+    double size;  // points
+    double x, baseline;
+};
+
+struct Content {
+    QList<Rect> rects;
+    QList<Text> texts;
+};
+
+// Fails the calling test (QVERIFY inside) through an empty result when the tool fails.
+QList<Page> read_words(const QString& pdf);
+QList<Content> read_content(const QString& pdf);
+// The output of `pdffonts`.
+QString fonts(const QString& pdf);
+
+// The words whose vertical middle lies inside [top, top + height), left to right.
+QList<Word> words_between(const Page& page, double top, double height);
+QString joined(const QList<Word>& words);
+
+} // namespace pdf_inspect
