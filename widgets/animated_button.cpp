@@ -1,0 +1,37 @@
+#include "widgets/animated_button.h"
+
+#include <QEnterEvent>
+#include <QEvent>
+#include <QFont>
+
+namespace widgets {
+
+AnimatedButton::AnimatedButton(const QString& text, const QString& base, const QString& hover,
+                               const QString& text_color, const QString& border, QWidget* parent)
+    : QPushButton(text, parent), _base(base), _hover(hover), _text_color(text_color), _border(border) {
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(42);
+    setFont(QFont(QStringLiteral("Segoe UI"), 10, QFont::DemiBold));
+    _apply(_base);
+}
+
+void AnimatedButton::_apply(const QString& color) {
+    const QString border_part = _border.isEmpty() ? QStringLiteral("border: 0px;")
+                                                  : QStringLiteral("border: 1px solid ") + _border + u';';
+    setStyleSheet(QStringLiteral("QPushButton { background: ") + color + QStringLiteral("; color: ") +
+                  _text_color + QStringLiteral("; ") + border_part +
+                  QStringLiteral(" border-radius: 7px; padding: 9px 18px; }"
+                                 "QPushButton:disabled { background:#CBD5E1; color:#64748B; border:0px; }"));
+}
+
+void AnimatedButton::enterEvent(QEnterEvent* event) {
+    _apply(_hover);
+    QPushButton::enterEvent(event);
+}
+
+void AnimatedButton::leaveEvent(QEvent* event) {
+    _apply(_base);
+    QPushButton::leaveEvent(event);
+}
+
+} // namespace widgets

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+
+class QEnterEvent;
+class QEvent;
+
+namespace widgets {
+
+// The flat push button of the whole interface: its background switches to the hover colour
+// while the pointer is over it, and a disabled button is always grey.
+class AnimatedButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    // Colours are "#RRGGBB"; an empty (or null) border means no border.
+    AnimatedButton(const QString& text, const QString& base, const QString& hover,
+                   const QString& text_color = QStringLiteral("#FFFFFF"), const QString& border = QString(),
+                   QWidget* parent = nullptr);
+
+    // Rebuilds the style sheet with `color` as background.
+    void _apply(const QString& color);
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString _base;
+    QString _hover;
+    QString _text_color;
+    QString _border;
+};
+
+} // namespace widgets
