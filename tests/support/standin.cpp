@@ -1,0 +1,208 @@
+#include "tests/support/standin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace support {
+
+namespace {
+
+struct Loaded {
+    std::unique_ptr<Standin> standin;
+    QString error;
+};
+
+const Loaded& loaded() {
+    static const Loaded state = [] {
+        Loaded result;
+        const QString folder = qEnvironmentVariable(STANDIN_STATE_VARIABLE);
+        if (folder.isEmpty()) {
+            result.error = QStringLiteral("%1 is not set: run the test through ctest (fixture \"standin\")")
+                               .arg(QLatin1String(STANDIN_STATE_VARIABLE));
+            return result;
+        }
+        result.standin = Standin::from_state_folder(folder, &result.error);
+        return result;
+    }();
+    return state;
+}
+
+void write_file(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+}
+
+QByteArray default_odbcinst() {
+    return QStringLiteral("[%1]\nDriver=%2\n")
+        .arg(QLatin1String(PSQL_DRIVER_NAME), psql_driver_library())
+        .toUtf8();
+}
+
+// unixODBC reads ODBCSYSINI once per process and keeps the folder, so a test process gets one
+// private folder of its own, fixed before its first ODBC call, whose odbcinst.ini
+// ScopedOdbcSysIni rewrites. The file itself is read afresh on every connection.
+struct ProcessSysIni {
+    QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/quelm-odbcsysini-XXXXXX")};
+    ProcessSysIni() {
+        if (!folder.isValid())
+            return;
+        write_file(folder.filePath(QStringLiteral("odbcinst.ini")), default_odbcinst());
+        qputenv("ODBCSYSINI", QFile::encodeName(folder.path()));
+        qunsetenv("ODBCINSTINI");
+    }
+};
+
+ProcessSysIni& process_sys_ini() {
+    static ProcessSysIni sys_ini;
+    return sys_ini;
+}
+
+// Made before main(), so before any connection of the test.
+[[maybe_unused]] const ProcessSysIni& g_process_sys_ini = process_sys_ini();
+
+} // namespace
+
+QString process_odbcinst_file() {
+    return process_sys_ini().folder.filePath(QStringLiteral("odbcinst.ini"));
+}
+
+const Standin* Standin::instance() {
+    return loaded().standin.get();
+}
+
+QString Standin::why_unavailable() {
+    return loaded().error;
+}
+
+std::unique_ptr<Standin> Standin::from_state_folder(const QString& state_folder, QString* error) {
+    const QString path = QDir(state_folder).filePath(QStringLiteral("standin.env"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (error)
+            *error =
+                QStringLiteral("cannot read %1: is the stand-in running (scripts/standin start)?").arg(path);
+        return nullptr;
+    }
+    QHash<QString, QString> values;
+    QTextStream stream(&file);
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            values.insert(line.left(equals).trimmed(), line.mid(equals + 1));
+    }
+    auto standin = std::make_unique<Standin>();
+    standin->state_folder_ = QFileInfo(state_folder).absoluteFilePath();
+    standin->host_ = values.value(QStringLiteral("STANDIN_HOST"));
+    standin->port_ = values.value(QStringLiteral("STANDIN_PORT")).toInt();
+    standin->user_ = values.value(QStringLiteral("STANDIN_USER"));
+    standin->password_ = values.value(QStringLiteral("STANDIN_PASSWORD"));
+    standin->pid_ = values.value(QStringLiteral("STANDIN_PID")).toLongLong();
+    if (standin->host_.isEmpty() || standin->port_ <= 0 || standin->user_.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1 lacks STANDIN_HOST, STANDIN_PORT or STANDIN_USER").arg(path);
+        return nullptr;
+    }
+    return standin;
+}
+
+QString Standin::odbc_folder() const {
+    return QDir(state_folder_).filePath(QStringLiteral("odbc"));
+}
+
+QString Standin::psql_connection_string(const QString& database) const {
+    return connection_string_for_driver(QLatin1String(PSQL_DRIVER_NAME), database);
+}
+
+QString Standin::connection_string_for_driver(const QString& driver_name, const QString& database) const {
+    return QStringLiteral("DRIVER={%1};SERVER=%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6;")
+        .arg(driver_name, host_, QString::number(port_), database_alias(database), user_, password_);
+}
+
+QString database_alias(const QString& database) {
+    return database.toLower();
+}
+
+QString psql_driver_library() {
+    const QString configured = qEnvironmentVariable("QUELM_PSQLODBC");
+    return configured.isEmpty() ? QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so") : configured;
+}
+
+QString real_sqlserver_connection_string() {
+    return qEnvironmentVariable(REAL_SQLSERVER_VARIABLE);
+}
+
+bool using_real_sqlserver() {
+    return !real_sqlserver_connection_string().isEmpty();
+}
+
+QString fixture_connection_string(const QString& database) {
+    QString real = real_sqlserver_connection_string();
+    if (!real.isEmpty()) {
+        if (!real.endsWith(QLatin1Char(';')))
+            real += QLatin1Char(';');
+        QString escaped = database;
+        escaped.replace(QLatin1Char('}'), QLatin1String("}}"));
+        return real + QStringLiteral("DATABASE={") + escaped + QStringLiteral("};");
+    }
+    const Standin* standin = Standin::instance();
+    return standin ? standin->psql_connection_string(database) : QString();
+}
+
+bool write_odbcinst(const QString& folder, const QList<OdbcDriverEntry>& drivers, const QString& trace_file) {
+    if (!QDir().mkpath(folder))
+        return false;
+    QString text;
+    if (!trace_file.isEmpty())
+        text += QStringLiteral("[ODBC]\nTrace=Yes\nTraceFile=%1\n\n").arg(trace_file);
+    for (const OdbcDriverEntry& driver : drivers)
+        text += QStringLiteral("[%1]\nDriver=%2\n\n").arg(driver.name, driver.library);
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("odbcinst.ini")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}
+
+ScopedOdbcSysIni::ScopedOdbcSysIni(const QString& folder) {
+    const QString target = process_odbcinst_file();
+    QFile current(target);
+    if (current.open(QIODevice::ReadOnly))
+        previous_ = current.readAll();
+    current.close();
+    QFile wanted(QDir(folder).filePath(QStringLiteral("odbcinst.ini")));
+    QByteArray text;
+    if (wanted.open(QIODevice::ReadOnly))
+        text = wanted.readAll();
+    write_file(target, text);
+}
+
+ScopedOdbcSysIni::~ScopedOdbcSysIni() {
+    write_file(process_odbcinst_file(), previous_);
+}
+
+QStringList traced_statements(const QString& trace_file) {
+    QFile file(trace_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(file.readAll());
+    // unixODBC writes the entry of each call as "[SQLExecDirectW.c]…Entry:…SQL = [text][length = n]"
+    // and may shorten a long text; the statement's beginning is always there.
+    static const QRegularExpression entry(
+        QStringLiteral(
+            R"(\[(?:SQLExecDirect|SQLPrepare)W?\.c\]\[\d+\]\s*Entry:.*?SQL = \[(.*?)\]\[length = )"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QStringList statements;
+    for (auto match = entry.globalMatch(text); match.hasNext();)
+        statements.append(match.next().captured(1));
+    return statements;
+}
+
+} // namespace support
