@@ -1,0 +1,313 @@
+#include "tests/support/odbc_shim/rewrite.h"
+
+#include <utility>
+#include <vector>
+
+namespace odbc_shim {
+
+namespace {
+
+constexpr auto npos = std::u16string_view::npos;
+
+char16_t ascii_lower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+bool is_space(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f' || c == u'\v';
+}
+
+// Letters, digits and the characters T-SQL allows inside names; anything beyond ASCII counts
+// as a letter.
+bool is_identifier_char(char16_t c) {
+    return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_' || c == u'@' || c == u'#' || c == u'$';
+}
+
+bool equals_ignoring_case(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool starts_with_ignoring_case(std::u16string_view text, std::size_t at, std::u16string_view prefix) {
+    return at <= text.size() && equals_ignoring_case(text.substr(at, prefix.size()), prefix);
+}
+
+std::u16string_view trimmed(std::u16string_view text) {
+    while (!text.empty() && is_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+struct Attribute {
+    std::u16string keyword;
+    std::u16string value;
+};
+
+// "KEY=value;KEY={va;l}}ue};" as keyword/value pairs, braces removed and "}}" undoubled.
+std::vector<Attribute> parse_attributes(std::u16string_view input) {
+    std::vector<Attribute> attributes;
+    std::size_t i = 0;
+    while (i < input.size()) {
+        const std::size_t equals = input.find(u'=', i);
+        const std::size_t semicolon = input.find(u';', i);
+        if (equals == npos || equals > semicolon) {
+            if (semicolon == npos)
+                break;
+            i = semicolon + 1;
+            continue;
+        }
+        Attribute attribute{std::u16string(trimmed(input.substr(i, equals - i))), {}};
+        std::size_t v = equals + 1;
+        while (v < input.size() && is_space(input[v]))
+            ++v;
+        std::size_t end;
+        if (v < input.size() && input[v] == u'{') {
+            std::size_t j = v + 1;
+            for (; j < input.size(); ++j) {
+                if (input[j] == u'}') {
+                    if (j + 1 >= input.size() || input[j + 1] != u'}')
+                        break;
+                    ++j;
+                }
+                attribute.value += input[j];
+            }
+            end = input.find(u';', j);
+        } else {
+            end = input.find(u';', v);
+            attribute.value = trimmed(input.substr(v, end == npos ? npos : end - v));
+        }
+        attributes.push_back(std::move(attribute));
+        i = end == npos ? input.size() : end + 1;
+    }
+    return attributes;
+}
+
+void append_attribute(std::u16string& out, std::u16string_view keyword,
+                      const std::optional<std::u16string>& value, bool braced) {
+    if (!value)
+        return;
+    out += keyword;
+    out += u'=';
+    if (braced) {
+        out += u'{';
+        for (char16_t c : *value) {
+            out += c;
+            if (c == u'}')
+                out += u'}';
+        }
+        out += u'}';
+    } else {
+        out += *value;
+    }
+    out += u';';
+}
+
+// The end of the string literal, quoted or bracketed identifier or comment that starts at
+// `i`, or `i` itself when none starts there. An unterminated one runs to the end of the text.
+std::size_t skip_quoted(std::u16string_view s, std::size_t i) {
+    const auto closed_by = [&](char16_t close) {
+        for (std::size_t j = i + 1; j < s.size(); ++j) {
+            if (s[j] != close)
+                continue;
+            if (j + 1 < s.size() && s[j + 1] == close)
+                ++j; // doubled: an escaped quote, not the end
+            else
+                return j + 1;
+        }
+        return s.size();
+    };
+    const auto next_is = [&](char16_t c) { return i + 1 < s.size() && s[i + 1] == c; };
+    switch (s[i]) {
+    case u'\'':
+        return closed_by(u'\'');
+    case u'"':
+        return closed_by(u'"');
+    case u'[':
+        return closed_by(u']');
+    case u'-':
+        if (next_is(u'-')) {
+            const std::size_t line_end = s.find(u'\n', i);
+            return line_end == npos ? s.size() : line_end;
+        }
+        return i;
+    case u'/':
+        if (next_is(u'*')) {
+            // T-SQL block comments nest.
+            int depth = 1;
+            std::size_t j = i + 2;
+            while (j < s.size() && depth > 0) {
+                if (s.substr(j, 2) == u"/*") {
+                    ++depth;
+                    j += 2;
+                } else if (s.substr(j, 2) == u"*/") {
+                    --depth;
+                    j += 2;
+                } else {
+                    ++j;
+                }
+            }
+            return j;
+        }
+        return i;
+    default:
+        return i;
+    }
+}
+
+bool is_word_at(std::u16string_view s, std::size_t i, std::u16string_view word) {
+    const bool starts = i == 0 || !is_identifier_char(s[i - 1]);
+    const std::size_t after = i + word.size();
+    return starts && starts_with_ignoring_case(s, i, word) &&
+           (after >= s.size() || !is_identifier_char(s[after]));
+}
+
+struct ConvertMatch {
+    std::u16string_view expression;
+    std::size_t end;
+};
+
+// "CONVERT(varchar(10), <expr>, 103)" starting at `start`, the expression running to the
+// first comma outside parentheses, literals and comments.
+std::optional<ConvertMatch> match_convert_103(std::u16string_view s, std::size_t start) {
+    std::size_t i = start + std::u16string_view(u"CONVERT").size();
+    const auto token = [&](std::u16string_view t) {
+        while (i < s.size() && is_space(s[i]))
+            ++i;
+        if (!starts_with_ignoring_case(s, i, t))
+            return false;
+        i += t.size();
+        return true;
+    };
+    if (!token(u"(") || !token(u"varchar") || !token(u"(") || !token(u"10") || !token(u")") || !token(u","))
+        return std::nullopt;
+    const std::size_t expression_start = i;
+    int depth = 0;
+    while (i < s.size()) {
+        if (const std::size_t skipped = skip_quoted(s, i); skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (s[i] == u'(') {
+            ++depth;
+        } else if (s[i] == u')') {
+            if (depth == 0)
+                return std::nullopt;
+            --depth;
+        } else if (s[i] == u',' && depth == 0) {
+            break;
+        }
+        ++i;
+    }
+    if (i >= s.size())
+        return std::nullopt;
+    const std::u16string_view expression = trimmed(s.substr(expression_start, i - expression_start));
+    ++i;
+    if (expression.empty() || !token(u"103") || !token(u")"))
+        return std::nullopt;
+    return ConvertMatch{expression, i};
+}
+
+} // namespace
+
+std::u16string rewrite_connection_string(std::u16string_view input,
+                                         const std::optional<Login>& windows_login) {
+    std::optional<std::u16string> driver, dsn, server, port, database, user, password, trusted;
+    for (Attribute& attribute : parse_attributes(input)) {
+        const std::pair<std::u16string_view, std::optional<std::u16string>*> known[] = {
+            {u"DRIVER", &driver},     {u"DSN", &dsn},
+            {u"SERVER", &server},     {u"PORT", &port},
+            {u"DATABASE", &database}, {u"UID", &user},
+            {u"PWD", &password},      {u"Trusted_Connection", &trusted},
+        };
+        for (const auto& [keyword, slot] : known) {
+            // As with every ODBC driver, the first occurrence of a keyword counts.
+            if (equals_ignoring_case(attribute.keyword, keyword) && !*slot)
+                *slot = std::move(attribute.value);
+        }
+    }
+    if (server) {
+        if (const std::size_t comma = server->find(u','); comma != npos) {
+            port = std::u16string(trimmed(std::u16string_view(*server).substr(comma + 1)));
+            server = std::u16string(trimmed(std::u16string_view(*server).substr(0, comma)));
+        }
+    }
+    if (database) {
+        for (char16_t& c : *database)
+            c = ascii_lower(c);
+    }
+    // SQL Server's driver ignores UID and PWD under Windows authentication.
+    if (trusted && equals_ignoring_case(*trusted, u"yes")) {
+        user.reset();
+        password.reset();
+        if (windows_login) {
+            user = windows_login->user;
+            password = windows_login->password;
+        }
+    }
+
+    std::u16string out;
+    append_attribute(out, u"DRIVER", driver, true);
+    append_attribute(out, u"DSN", dsn, false);
+    append_attribute(out, u"SERVER", server, false);
+    append_attribute(out, u"PORT", port, false);
+    append_attribute(out, u"DATABASE", database, false);
+    append_attribute(out, u"UID", user, false);
+    append_attribute(out, u"PWD", password, true);
+    return out;
+}
+
+std::u16string rewrite_sql(std::u16string_view sql) {
+    std::u16string out;
+    out.reserve(sql.size() + 32);
+    std::size_t i = 0;
+    while (i < sql.size()) {
+        if (const std::size_t skipped = skip_quoted(sql, i); skipped != i) {
+            out += sql.substr(i, skipped - i);
+            i = skipped;
+            continue;
+        }
+        if (is_word_at(sql, i, u"@@SERVERNAME")) {
+            out += SERVER_NAME_FUNCTION;
+            i += std::u16string_view(u"@@SERVERNAME").size();
+            continue;
+        }
+        if (is_word_at(sql, i, u"CONVERT")) {
+            if (const auto match = match_convert_103(sql, i)) {
+                out += u"CAST(TO_CHAR(";
+                out += rewrite_sql(match->expression);
+                out += u", 'DD/MM/YYYY') AS VARCHAR(10))";
+                i = match->end;
+                continue;
+            }
+        }
+        out += sql[i];
+        ++i;
+    }
+    return out;
+}
+
+std::u16string widen(std::string_view bytes) {
+    std::u16string units;
+    units.reserve(bytes.size());
+    for (char c : bytes)
+        units += char16_t(static_cast<unsigned char>(c));
+    return units;
+}
+
+std::string narrow(std::u16string_view units) {
+    std::string bytes;
+    bytes.reserve(units.size());
+    for (char16_t c : units)
+        bytes += static_cast<char>(static_cast<unsigned char>(c));
+    return bytes;
+}
+
+} // namespace odbc_shim

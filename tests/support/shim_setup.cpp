@@ -1,0 +1,79 @@
+#include "tests/support/shim_setup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <optional>
+
+namespace support {
+
+namespace {
+
+// The odbcinst.ini and trace of this process's ShimOdbc.
+QString process_folder() {
+    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/quelm-odbc-shim-XXXXXX"));
+    return folder.path();
+}
+
+bool same_drivers(const QList<OdbcDriverEntry>& a, const QList<OdbcDriverEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const OdbcDriverEntry& x, const OdbcDriverEntry& y) {
+                          return x.name == y.name && x.library == y.library;
+                      });
+}
+
+} // namespace
+
+QString odbc_shim_library() {
+#ifdef QUELM_ODBC_SHIM_LIBRARY
+    return QStringLiteral(QUELM_ODBC_SHIM_LIBRARY);
+#else
+    return {};
+#endif
+}
+
+QList<OdbcDriverEntry> shim_drivers() {
+    return {{QString::fromLatin1(DRIVER_18_NAME), odbc_shim_library()},
+            {QString::fromLatin1(DRIVER_17_NAME), odbc_shim_library()}};
+}
+
+QString shim_server(const Standin& standin) {
+    return standin.host() + u',' + QString::number(standin.port());
+}
+
+QString ShimOdbc::trace_file() {
+    return QDir(process_folder()).filePath(QStringLiteral("trace.log"));
+}
+
+bool ShimOdbc::_register(const QList<OdbcDriverEntry>& drivers, QString& error) {
+    static std::optional<QList<OdbcDriverEntry>> first;
+    if (odbc_shim_library().isEmpty() || !QFileInfo::exists(odbc_shim_library())) {
+        error = QStringLiteral("the test ODBC driver is not built here");
+    } else if (first && !same_drivers(*first, drivers)) {
+        error = QStringLiteral("this process registered other drivers before, and unixODBC keeps the first "
+                               "registration: run this case in a test process of its own");
+    } else if (!write_odbcinst(
+                   process_folder(),
+                   QList<OdbcDriverEntry>{{QLatin1String(PSQL_DRIVER_NAME), psql_driver_library()}} + drivers,
+                   trace_file())) {
+        error = QStringLiteral("cannot write %1/odbcinst.ini").arg(process_folder());
+    } else {
+        first = drivers;
+        return true;
+    }
+    return false;
+}
+
+ShimOdbc::ShimOdbc(const Standin& standin, const QList<OdbcDriverEntry>& drivers)
+    : registered_(_register(drivers, error_)), sys_ini_(process_folder()) {
+    set_windows_login(standin.user(), standin.password());
+}
+
+void ShimOdbc::set_windows_login(const QString& user, const QString& password) {
+    login_.set(SHIM_WINDOWS_USER_VARIABLE, user.toUtf8());
+    login_.set(SHIM_WINDOWS_PASSWORD_VARIABLE, password.toUtf8());
+}
+
+} // namespace support
