@@ -1,0 +1,11 @@
+#include "jobs/results.h"
+
+namespace jobs {
+
+void register_types() {
+    qRegisterMetaType<app::Journal>();
+    qRegisterMetaType<ConnectionCheckResult>();
+    qRegisterMetaType<ReportResult>();
+}
+
+} // namespace jobs
