@@ -1,8 +1,8 @@
 #include "app/constants.h"
 #include "app/startup.h"
+#include "mainwindow/duplicate_control_app.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 #include <cstdio>
 #include <exception>
@@ -15,8 +15,7 @@ int run(int argc, char** argv) {
     QApplication::setApplicationName(app::application_title());
     // Set after construction so that a -style argument cannot replace it.
     QApplication::setStyle(QStringLiteral("Fusion"));
-    auto window = std::make_unique<QMainWindow>();
-    window->setWindowTitle(app::application_title());
+    auto window = std::make_unique<mainwindow::DuplicateControlApp>();
     window->show();
     return application.exec();
 }

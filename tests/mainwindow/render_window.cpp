@@ -1,0 +1,62 @@
+// Renders the main window once per tab page to PNG files, for a person to look at.
+// Usage: quelm_render_window OUTPUT_FOLDER
+#include "app/config_store.h"
+#include "app/constants.h"
+#include "tests/mainwindow/window_harness.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QFontInfo>
+#include <QTabWidget>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quelm_render_window OUTPUT_FOLDER\n");
+        return 2;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(app::application_title());
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(output);
+
+    harness::DataFolder folder;
+    harness::ScriptedPrompts prompts;
+    app::SettingsDocument settings = harness::accepted_settings();
+    settings["db"]["server"] = "SRV-COMPTA\\SAGE100";
+    settings["db"]["database"] = "COMPTA_DEMO";
+    settings["db"]["user"] = "lecteur";
+    settings["ui"]["journals"] = app::SettingsDocument::parse(R"(["ACH", "VTE", "BQ1", "OD"])");
+    folder.write_settings(settings);
+
+    harness::WindowProbe window;
+    window._apply_journals({{QStringLiteral("ACH"), QStringLiteral("Achats")},
+                            {QStringLiteral("VTE"), QStringLiteral("Ventes")},
+                            {QStringLiteral("BQ1"), QStringLiteral("Banque principale")},
+                            {QStringLiteral("OD"), QStringLiteral("Opérations diverses")}});
+    window._append_activity(
+        QStringLiteral("Connexion SQL active : SRV-COMPTA\\SAGE100 · COMPTA_DEMO. Journaux chargés : 4."));
+    window.show();
+
+    const QStringList names{"1-controle", "2-criteres", "3-parametres-sql", "4-conditions", "5-a-propos"};
+    for (int i = 0; i < window.tabs->count(); ++i) {
+        window.tabs->setCurrentIndex(i);
+        QApplication::processEvents();
+        const QString path =
+            QDir(output).filePath(names.value(i, QString::number(i)) + QStringLiteral(".png"));
+        if (!window.grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+    const QFontInfo used(QFont(QStringLiteral("Segoe UI"), 10));
+    std::printf("font used for \"Segoe UI\": %s; messages shown: %lld; unexpected dialogs: %lld\n",
+                qPrintable(used.family()), static_cast<long long>(prompts.messages.size()),
+                static_cast<long long>(prompts.unexpected.size()));
+    return prompts.unexpected.isEmpty() ? 0 : 1;
+}
