@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
@@ -92,7 +93,16 @@ DuplicateControlApp::DuplicateControlApp()
     autoload_timer->start(350);
 }
 
-DuplicateControlApp::~DuplicateControlApp() = default;
+DuplicateControlApp::~DuplicateControlApp() {
+    // The window can go while a job's thread is still ending (the application quitting between a
+    // result and the thread's end); destroying a running QThread would abort the process.
+    for (QThread* thread : {_sql_thread, _report_thread}) {
+        if (thread) {
+            thread->quit();
+            thread->wait();
+        }
+    }
+}
 
 void DuplicateControlApp::_build_ui() {
     auto* central = new QWidget;

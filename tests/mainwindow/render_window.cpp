@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTextStream>
 
 #include <cstdio>
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     folder.write_settings(settings);
 
     harness::WindowProbe window;
+    // The pictures show the pages, not a start-up check against a server that is not there.
+    window.autoload_timer->stop();
     window._apply_journals({{QStringLiteral("ACH"), QStringLiteral("Achats")},
                             {QStringLiteral("VTE"), QStringLiteral("Ventes")},
                             {QStringLiteral("BQ1"), QStringLiteral("Banque principale")},
