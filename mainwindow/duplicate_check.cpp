@@ -48,15 +48,17 @@ std::optional<CheckFilters> DuplicateControlApp::_get_filters() {
         start = database::parse_date_input(date_start_input->text());
         end = database::parse_date_input(date_end_input->text(), true);
         if (end < start)
-            throw app::UserError(QStringLiteral("La date de fin doit être supérieure ou égale à la date de début."));
+            throw app::UserError(
+                QStringLiteral("La date de fin doit être supérieure ou égale à la date de début."));
     } catch (const std::exception& error) {
         prompts().message(this, MessageKind::Warning, QStringLiteral("Dates"), app::error_text(error));
         return std::nullopt;
     }
     const QStringList fields = _selected_duplicate_fields();
     if (fields.isEmpty()) {
-        prompts().message(this, MessageKind::Warning, QStringLiteral("Critères de doublon"),
-                          QStringLiteral("Sélectionnez au moins un critère dans l’onglet « Critères de doublon »."));
+        prompts().message(
+            this, MessageKind::Warning, QStringLiteral("Critères de doublon"),
+            QStringLiteral("Sélectionnez au moins un critère dans l’onglet « Critères de doublon »."));
         tabs->setCurrentWidget(tab_criteria);
         return std::nullopt;
     }
@@ -79,7 +81,8 @@ QStringList DuplicateControlApp::_selected_duplicate_fields() const {
 
 void DuplicateControlApp::_on_criteria_changed() {
     if (_selected_duplicate_fields().isEmpty())
-        _set_status(QStringLiteral("Sélectionnez au moins un critère de doublon."), QStringLiteral("warning"));
+        _set_status(QStringLiteral("Sélectionnez au moins un critère de doublon."),
+                    QStringLiteral("warning"));
     else
         _set_status(QStringLiteral("Critères de doublon mis à jour."), QStringLiteral("neutral"));
 }
@@ -109,8 +112,9 @@ QString DuplicateControlApp::_automatic_report_file() const {
     return QDir(folder).filePath(QStringLiteral("Doublons_fournisseurs_") + stamp + QStringLiteral(".pdf"));
 }
 
-void DuplicateControlApp::_start_report(const QDateTime& start, const QDateTime& end, const QStringList& journals,
-                                        const QStringList& fields, const QString& output_file) {
+void DuplicateControlApp::_start_report(const QDateTime& start, const QDateTime& end,
+                                        const QStringList& journals, const QStringList& fields,
+                                        const QString& output_file) {
     _operation_busy = true;
     _set_action_buttons_enabled(false);
     _set_status(QStringLiteral("Recherche des doublons en cours…"), QStringLiteral("neutral"));
@@ -118,20 +122,23 @@ void DuplicateControlApp::_start_report(const QDateTime& start, const QDateTime&
 
     _busy_dialog = new widgets::BusyDialog(
         this, QStringLiteral("Contrôle des doublons en cours"),
-        QStringLiteral("Analyse des écritures correspondant à votre sélection et création automatique du rapport "
-                       "PDF dans votre dossier Téléchargements, si des groupes sont détectés."));
+        QStringLiteral(
+            "Analyse des écritures correspondant à votre sélection et création automatique du rapport "
+            "PDF dans votre dossier Téléchargements, si des groupes sont détectés."));
     _busy_dialog->show();
     QApplication::processEvents();
 
     _report_thread = new QThread(this);
     _report_worker = new jobs::DuplicateReportWorker(
-        database::build_connection_strings(_server(), _database(), _user(), _password()), _database(), start, end,
-        journals, _journals_text_for_report(), fields, output_file);
+        database::build_connection_strings(_server(), _database(), _user(), _password()), _database(), start,
+        end, journals, _journals_text_for_report(), fields, output_file);
     _report_worker->moveToThread(_report_thread);
 
     connect(_report_thread, &QThread::started, _report_worker, &jobs::DuplicateReportWorker::run);
-    connect(_report_worker, &jobs::DuplicateReportWorker::finished, this, &DuplicateControlApp::_on_report_finished);
-    connect(_report_worker, &jobs::DuplicateReportWorker::failed, this, &DuplicateControlApp::_on_report_failed);
+    connect(_report_worker, &jobs::DuplicateReportWorker::finished, this,
+            &DuplicateControlApp::_on_report_finished);
+    connect(_report_worker, &jobs::DuplicateReportWorker::failed, this,
+            &DuplicateControlApp::_on_report_failed);
     connect(_report_worker, &jobs::DuplicateReportWorker::finished, _report_thread, &QThread::quit);
     connect(_report_worker, &jobs::DuplicateReportWorker::failed, _report_thread, &QThread::quit);
     connect(_report_worker, &jobs::DuplicateReportWorker::finished, _report_worker, &QObject::deleteLater);

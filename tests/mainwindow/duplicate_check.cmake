@@ -1,0 +1,36 @@
+# The duplicate check of the main window: its own cases, then the main road end to end on the
+# SQL Server stand-in through the test ODBC driver, and the SQL password kept out of every trace.
+quelm_add_test(NAME test_duplicate_check
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_duplicate_check.cpp
+  LIBS quelm_mainwindow_test_harness
+  TIMEOUT 120)
+
+# The main road on the stand-in needs the test ODBC driver (built on Linux only) and its data set.
+if(TARGET quelm_odbc_shim)
+  set(_session_sources
+    ${CMAKE_CURRENT_LIST_DIR}/test_end_to_end_session.cpp ${CMAKE_CURRENT_LIST_DIR}/test_end_to_end_session.h)
+  quelm_add_test(NAME test_end_to_end
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_end_to_end.cpp ${_session_sources}
+            ${PROJECT_SOURCE_DIR}/tests/report/pdf_inspect.cpp ${PROJECT_SOURCE_DIR}/tests/report/pdf_inspect.h
+    LIBS quelm_mainwindow_test_harness
+    TIMEOUT 240
+    FIXTURES standin standin_shim
+    ENVIRONMENT ${QUELM_STANDIN_ENVIRONMENT}
+    LABELS standin)
+  # The sample ledger of scripts/demo, loaded into the stand-in by the test itself.
+  quelm_add_test(NAME test_end_to_end_demo
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_end_to_end_demo.cpp ${_session_sources}
+            ${PROJECT_SOURCE_DIR}/tests/report/pdf_inspect.cpp ${PROJECT_SOURCE_DIR}/tests/report/pdf_inspect.h
+    LIBS quelm_mainwindow_test_harness
+    TIMEOUT 240
+    FIXTURES standin
+    ENVIRONMENT ${QUELM_STANDIN_ENVIRONMENT}
+    LABELS standin)
+  quelm_add_test(NAME test_secrets
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_secrets.cpp ${_session_sources}
+    LIBS quelm_mainwindow_test_harness
+    TIMEOUT 240
+    FIXTURES standin standin_shim
+    ENVIRONMENT ${QUELM_STANDIN_ENVIRONMENT}
+    LABELS standin)
+endif()
