@@ -29,6 +29,10 @@ const QString WARNING_LEGACY = QStringLiteral("Configuration ancienne ignorée :
 
 const QString LEGACY_SECTION = QStringLiteral("Settings");
 
+// Keeping a member copies it and saving writes it, both recursively: a text nested deeper than
+// any settings document is refused before it can exhaust the stack (1 MB on Windows).
+constexpr int MAX_NESTING = 64;
+
 SettingsDocument default_dup_fields() {
     return SettingsDocument::array({"date", "ct_num", "ec_montant"});
 }
@@ -135,7 +139,12 @@ SettingsDocument _read_document_text(const QString& path) {
     // The parser would skip a byte-order mark silently; the stored format has none.
     if (payload.startsWith("\xEF\xBB\xBF"))
         throw std::runtime_error("the settings text starts with a byte-order mark");
-    return SettingsDocument::parse(payload.begin(), payload.end());
+    return SettingsDocument::parse(payload.begin(), payload.end(),
+                                   [](int depth, SettingsDocument::parse_event_t, SettingsDocument&) {
+                                       if (depth > MAX_NESTING)
+                                           throw std::runtime_error("the settings text is nested too deeply");
+                                       return true;
+                                   });
 }
 
 SettingsDocument _load_previous_version_settings() {

@@ -227,6 +227,10 @@ void TestConfigStore::load_current_file_data() {
     QTest::addRow("text after the value") << QByteArray(R"(PLAIN1{"db": {"server": "S"}} {})") << QByteArray("[]")
                                           << true;
     QTest::addRow("damaged JSON") << QByteArray(R"(PLAIN1{"db": {"server": "S")") << QByteArray("[]") << true;
+    // Keeping a member copies it recursively: a file nested this deep would exhaust the stack.
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    QTest::addRow("nested deeper than any settings document")
+        << QByteArray("PLAIN1{\"db\": {\"server\": \"S\", \"x\": " + deep + "}}") << QByteArray("[]") << true;
 }
 
 void TestConfigStore::load_current_file() {
@@ -289,6 +293,9 @@ void TestConfigStore::migration_data() {
     QTest::addRow("2.0.0 protected while DPAPI is absent: warning, oldest taken")
         << QByteArray("DPAPI1\x01\x02") << legacy << key << true << legacy_expected
         << QStringList{WARNING_PREVIOUS};
+    QTest::addRow("2.0.0 nested too deeply: warning, oldest taken")
+        << QByteArray("PLAIN1{\"db\": {\"x\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}}")
+        << legacy << key << true << legacy_expected << QStringList{WARNING_PREVIOUS};
     QTest::addRow("2.0.0 not JSON: warning, defaults") << QByteArray("PLAIN1{") << none << none << true
                                                        << QByteArray("[]") << QStringList{WARNING_PREVIOUS};
     QTest::addRow("2.0.0 password never taken")
