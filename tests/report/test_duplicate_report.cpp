@@ -101,6 +101,8 @@ private slots:
     void cleanup();
     void pages_break_after_21_rows();
     void cells_show_the_formatted_values();
+    void shading_follows_key_changes_data();
+    void shading_follows_key_changes();
     void title_block_is_centred_between_the_margins();
     void criteria_line_data();
     void criteria_line();
@@ -257,6 +259,39 @@ void TestDuplicateReport::cells_show_the_formatted_values() {
         QCOMPARE(amount->text, expected[r][3]);
         QVERIFY2(qAbs(amount->x_max - 119) < READ_TOLERANCE, qPrintable(QString::number(amount->x_max)));
     }
+}
+
+void TestDuplicateReport::shading_follows_key_changes_data() {
+    QTest::addColumn<QList<SqlValue>>("keys");
+    QTest::addColumn<QList<QColor>>("fills");
+    QTest::addColumn<int>("groups");
+
+    const auto text = [](const char* key) { return SqlValue::from_text(QString::fromLatin1(key)); };
+    // The shading flips at every change of key, while the count is of distinct keys.
+    QTest::addRow("a key that comes back flips again but is one group")
+        << QList<SqlValue>{text("A"), text("A"), text("B"), text("A"), text("A")}
+        << QList<QColor>{SHADED, SHADED, WHITE, SHADED, SHADED} << 2;
+    QTest::addRow("keys compared as text") << QList<SqlValue>{SqlValue::from_integer(7), text("7"), text("8")}
+                                           << QList<QColor>{SHADED, SHADED, WHITE} << 2;
+}
+
+void TestDuplicateReport::shading_follows_key_changes() {
+    QFETCH(QList<SqlValue>, keys);
+    QFETCH(QList<QColor>, fills);
+    QFETCH(int, groups);
+
+    QList<app::DuplicateRecord> records;
+    for (const SqlValue& key : keys) {
+        records.append(row(QStringLiteral("P%1").arg(records.size() + 1), QString()));
+        records.last().GroupKey = key;
+    }
+    QCOMPARE(write(records, _path), qMakePair(int(keys.size()), groups));
+
+    const QList<Rect> cells = data_cells(pdf_inspect::read_content(_path).value(0));
+    QCOMPARE(cells.size(), keys.size() * 7);
+    for (qsizetype r = 0; r < keys.size(); ++r)
+        for (int c = 0; c < 7; ++c)
+            QVERIFY2(cells[r * 7 + c].fill == fills[r], qPrintable(QStringLiteral("row %1").arg(r + 1)));
 }
 
 void TestDuplicateReport::title_block_is_centred_between_the_margins() {

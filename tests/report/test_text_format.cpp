@@ -46,6 +46,8 @@ void TestTextFormat::pdf_text_data() {
     QTest::addRow("CJK one mark each") << text(u"株式会社"_qs) << "????";
     QTest::addRow("emoji outside the BMP") << text(u"a😀b"_qs) << "a?b";
     QTest::addRow("lone surrogate") << text(QString(QChar(0xD800)) + u"x"_qs) << "?x";
+    // Latin-1 holds the C1 controls, so only what lies above U+00FF is masked.
+    QTest::addRow("C1 control kept") << text(u"a\u0080b"_qs) << u"a\u0080b"_qs;
     QTest::addRow("decomposed e acute") << text(u"Cafe\u0301"_qs) << u"Café"_qs;
     QTest::addRow("whole number") << SqlValue::from_integer(-42) << "-42";
     QTest::addRow("decimal") << decimal("12.500000") << "12.500000";
