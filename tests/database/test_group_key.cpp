@@ -28,6 +28,7 @@ private slots:
     void expression();
     void refused_data();
     void refused();
+    void journal_codes_become_placeholders_data();
     void journal_codes_become_placeholders();
 };
 
@@ -80,16 +81,60 @@ void TestGroupKey::refused() {
     }
 }
 
+void TestGroupKey::journal_codes_become_placeholders_data() {
+    QTest::addColumn<int>("journal_count");
+    QTest::addColumn<QString>("journal_filter");
+    QTest::addRow("no journal: no IN list") << 0 << "";
+    QTest::addRow("three journals: three placeholders") << 3 << " AND JO_Num IN (?, ?, ?)";
+}
+
+// The whole statement, line breaks and indentation aside.
 void TestGroupKey::journal_codes_become_placeholders() {
-    const QString filter =
-        QStringLiteral("WHERE LTRIM(RTRIM(ISNULL(CT_Num, ''))) <> '' AND DATEADD(DAY, "
-                       "COALESCE(EC_Jour, 1) - 1, JM_Date) BETWEEN ? AND ? AND EC_Sens = 1");
-    const QString all = database::_duplicate_search_statement(part(CT_NUM), 0);
-    QVERIFY(all.contains(filter + "\n)"));
-    QCOMPARE(all.count(QLatin1Char('?')), 2);
-    const QString three = database::_duplicate_search_statement(part(CT_NUM), 3);
-    QVERIFY(three.contains(filter + " AND JO_Num IN (?, ?, ?)\n)"));
-    QCOMPARE(three.count(QLatin1Char('?')), 5);
+    QFETCH(int, journal_count);
+    QFETCH(QString, journal_filter);
+    const QString key = part(CT_NUM);
+    const QString expected =
+        QStringList{"WITH FilteredEntries AS (",
+                    "SELECT",
+                    "DATEADD(DAY, COALESCE(EC_Jour, 1) - 1, JM_Date) AS RealDate,",
+                    "EC_Piece,",
+                    "CT_Num,",
+                    "EC_Montant,",
+                    "JO_Num,",
+                    "EC_RefPiece,",
+                    "EC_Devise,",
+                    "EC_Reference,",
+                    "EC_Echeance,",
+                    key + " AS GroupKey",
+                    "FROM F_ECRITUREC",
+                    "WHERE LTRIM(RTRIM(ISNULL(CT_Num, ''))) <> '' AND DATEADD(DAY, COALESCE(EC_Jour, 1) - 1, "
+                    "JM_Date) BETWEEN ? AND ? AND EC_Sens = 1" +
+                        journal_filter,
+                    "),",
+                    "DuplicateGroups AS (",
+                    "SELECT GroupKey",
+                    "FROM FilteredEntries",
+                    "GROUP BY GroupKey",
+                    "HAVING COUNT(*) > 1",
+                    ")",
+                    "SELECT",
+                    "e.RealDate,",
+                    "e.EC_Piece,",
+                    "e.CT_Num,",
+                    "e.EC_Montant,",
+                    "e.JO_Num,",
+                    "e.EC_RefPiece,",
+                    "e.EC_Devise,",
+                    "e.EC_Reference,",
+                    "e.EC_Echeance,",
+                    "e.GroupKey",
+                    "FROM FilteredEntries e",
+                    "INNER JOIN DuplicateGroups d ON d.GroupKey = e.GroupKey",
+                    "ORDER BY e.GroupKey, e.CT_Num, e.RealDate, e.EC_Montant, e.EC_Piece"}
+            .join(u' ');
+    const QString statement = database::_duplicate_search_statement(key, journal_count);
+    QCOMPARE(statement.simplified(), expected);
+    QCOMPARE(statement.count(QLatin1Char('?')), 2 + journal_count);
 }
 
 QTEST_GUILESS_MAIN(TestGroupKey)

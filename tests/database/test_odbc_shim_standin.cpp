@@ -8,7 +8,6 @@
 #include "tests/support/shim_setup.h"
 #include "tests/support/standin.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,36 +20,26 @@ const QDateTime FEBRUARY_START(QDate(2024, 2, 1), QTime(0, 0));
 const QDateTime FEBRUARY_END(QDate(2024, 2, 29), QTime(23, 59, 59));
 const QStringList DEFAULT_CRITERIA = {"date", "ct_num", "ec_montant"};
 
-// What the process's unixODBC trace records from the moment this is made on.
-class TraceSince {
-public:
-    TraceSince() : start_(QFileInfo(support::ShimOdbc::trace_file()).size()) {}
-
-    QString text() const {
-        QFile file(support::ShimOdbc::trace_file());
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(start_))
-            return {};
-        return QString::fromUtf8(file.readAll());
-    }
-
-    // The driver names of the connection attempts, in order.
-    QStringList attempted_drivers() const {
-        static const QRegularExpression connect_entry(QStringLiteral("Str In = \\[DRIVER=\\{([^}]*)\\}"));
-        QStringList drivers;
-        for (const QRegularExpressionMatch& match : connect_entry.globalMatch(text()))
-            drivers.append(match.captured(1));
-        return drivers;
-    }
-
-private:
-    qint64 start_;
-};
-
 // The libraries at which this process registers Driver 18 and Driver 17 ("shim" or "missing"):
 // unixODBC keeps a process's first registration, so each is a test process of its own.
 QStringList process_registration() {
     const QString value = qEnvironmentVariable("QUELM_SHIM_REGISTRATION", QStringLiteral("shim,shim"));
     return value.split(u',');
+}
+
+// The login time-outs set and the connection attempts, in the order of the trace:
+// "login timeout 8", "connect ODBC Driver 18 for SQL Server", ...
+QStringList connection_steps(const QString& trace) {
+    static const QRegularExpression step(QStringLiteral(
+        R"(Attribute = SQL_ATTR_LOGIN_TIMEOUT\s*Value = (0x[0-9a-f]+)|Str In = \[DRIVER=\{([^}]*)\})"));
+    QStringList steps;
+    for (const QRegularExpressionMatch& match : step.globalMatch(trace)) {
+        if (match.capturedLength(1) > 0)
+            steps.append(QStringLiteral("login timeout %1").arg(match.captured(1).toInt(nullptr, 16)));
+        else
+            steps.append(QStringLiteral("connect ") + match.captured(2));
+    }
+    return steps;
 }
 
 // "EC_Piece GroupKey" of every row, in the order of the result.
@@ -181,7 +170,7 @@ private slots:
 
         support::ShimOdbc odbc(*standin_, registrations());
         QVERIFY2(odbc.is_ready(), qPrintable(odbc.error()));
-        const TraceSince trace;
+        const support::TraceSince trace;
         const auto [user, password] = this->login(login);
         const QStringList strings =
             database::build_connection_strings(support::shim_server(*standin_), database, user, password);
@@ -205,6 +194,11 @@ private slots:
         if (!error_lacks.isEmpty())
             QVERIFY2(!error.contains(error_lacks), qPrintable(error));
         QCOMPARE(trace.attempted_drivers(), attempted);
+        // Each attempt gets the default login time-out of its own, before it connects.
+        QStringList steps;
+        for (const QString& driver : attempted)
+            steps << QStringLiteral("login timeout 8") << QStringLiteral("connect ") + driver;
+        QCOMPARE(connection_steps(trace.text()), steps);
     }
 
     void list_databases_data() {
@@ -218,7 +212,7 @@ private slots:
         QFETCH(QString, login);
         support::ShimOdbc odbc(*standin_, registrations());
         QVERIFY2(odbc.is_ready(), qPrintable(odbc.error()));
-        const TraceSince trace;
+        const support::TraceSince trace;
         const auto [user, password] = this->login(login);
 
         QStringList names;

@@ -9,9 +9,7 @@
 #include "tests/support/standin.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,43 +28,6 @@ const QStringList ALL_CRITERIA = {"date",      "ct_num",       "ec_montant", "ec
                                   "ec_devise", "ec_reference", "ec_echeance"};
 const QStringList ALL_DATABASES = {"Compta Filiale", "AUTREBASE",         "bureau",
                                    "SAGECOMPTA",     "SAGEJOURNAUXVIDES", "SAGESANSJOURNAUX"};
-
-// What the process's driver manager trace recorded from the moment this was made.
-class TraceSlice {
-public:
-    TraceSlice() : offset_(QFileInfo(support::ShimOdbc::trace_file()).size()) {}
-
-    QString text() const {
-        QFile file(support::ShimOdbc::trace_file());
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(offset_))
-            return {};
-        return QString::fromUtf8(file.readAll());
-    }
-
-    QStringList statements() const {
-        QTemporaryDir folder;
-        QFile slice(folder.filePath(QStringLiteral("slice.log")));
-        if (!slice.open(QIODevice::WriteOnly))
-            return {QStringLiteral("cannot copy the trace")};
-        slice.write(text().toUtf8());
-        slice.close();
-        return support::traced_statements(slice.fileName());
-    }
-
-    // Connections opened and connections closed again.
-    int opened() const {
-        return count(QStringLiteral(R"(\[SQLDriverConnectW\.c\]\[\d+\]\s*Exit:\[SQL_SUCCESS)"));
-    }
-    int closed() const {
-        return count(QStringLiteral(R"(\[SQLDisconnect\.c\]\[\d+\]\s*Exit:\[SQL_SUCCESS)"));
-    }
-
-private:
-    int count(const QString& pattern) const {
-        return static_cast<int>(text().count(QRegularExpression(pattern)));
-    }
-    qint64 offset_;
-};
 
 // The statements as the trace shows them: it cuts a long text short with "...".
 QStringList as_traced(QStringList statements, const QStringList& traced) {
@@ -154,7 +115,7 @@ void TestWorkersShim::connection_check() {
     odbc_->set_windows_login(standin_->user(), standin_->password());
     const auto [user, password] = this->login(login);
     const QString server = support::shim_server(*standin_);
-    const TraceSlice trace;
+    const support::TraceSince trace;
     RUN_WORKER(
         run, new jobs::ConnectionCheckWorker(database::build_connection_strings(server, SAGE, user, password),
                                              server, user, password));
@@ -178,7 +139,7 @@ void TestWorkersShim::connection_check() {
 void TestWorkersShim::connection_check_refuses_a_database_without_entries() {
     const auto [user, password] = login(QStringLiteral("standin"));
     const QString server = support::shim_server(*standin_);
-    const TraceSlice trace;
+    const support::TraceSince trace;
     RUN_WORKER(run, new jobs::ConnectionCheckWorker(
                         database::build_connection_strings(server, QLatin1String(support::OTHER_DATABASE),
                                                            user, password),
@@ -288,7 +249,7 @@ void TestWorkersShim::failures() {
 void TestWorkersShim::databases() {
     for (const QString kind : {"standin", "windows"}) {
         const auto [user, password] = login(kind);
-        const TraceSlice trace;
+        const support::TraceSince trace;
         RUN_WORKER(run, new jobs::DatabasesWorker(support::shim_server(*standin_), user, password));
         QCOMPARE(run.error(), QString());
         QCOMPARE(run.result<QStringList>(), ALL_DATABASES);
@@ -341,7 +302,7 @@ void TestWorkersShim::duplicate_report() {
     const QString folder =
         temp_.filePath(QStringLiteral("rapport-") + QString::fromLatin1(QTest::currentDataTag()));
     const QString output = folder + QStringLiteral("/Doublons_fournisseurs_20240301_120000.pdf");
-    const TraceSlice trace;
+    const support::TraceSince trace;
     RUN_WORKER(
         run,
         new jobs::DuplicateReportWorker(
@@ -372,7 +333,7 @@ void TestWorkersShim::duplicate_report() {
 void TestWorkersShim::duplicate_report_without_criteria_sends_nothing() {
     const auto [user, password] = login(QStringLiteral("standin"));
     const QString output = temp_.filePath(QStringLiteral("sans-critere/Doublons_fournisseurs.pdf"));
-    const TraceSlice trace;
+    const support::TraceSince trace;
     RUN_WORKER(run,
                new jobs::DuplicateReportWorker(
                    database::build_connection_strings(support::shim_server(*standin_), SAGE, user, password),

@@ -1,7 +1,9 @@
 #include "tests/support/shim_setup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -74,6 +76,39 @@ ShimOdbc::ShimOdbc(const Standin& standin, const QList<OdbcDriverEntry>& drivers
 void ShimOdbc::set_windows_login(const QString& user, const QString& password) {
     login_.set(SHIM_WINDOWS_USER_VARIABLE, user.toUtf8());
     login_.set(SHIM_WINDOWS_PASSWORD_VARIABLE, password.toUtf8());
+}
+
+TraceSince::TraceSince() : start_(QFileInfo(ShimOdbc::trace_file()).size()) {}
+
+QString TraceSince::text() const {
+    QFile file(ShimOdbc::trace_file());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(start_))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList TraceSince::statements() const {
+    return traced_statements_in(text());
+}
+
+QStringList TraceSince::attempted_drivers() const {
+    static const QRegularExpression connect_entry(QStringLiteral(R"(Str In = \[DRIVER=\{([^}]*)\})"));
+    QStringList drivers;
+    for (const QRegularExpressionMatch& match : connect_entry.globalMatch(text()))
+        drivers.append(match.captured(1));
+    return drivers;
+}
+
+int TraceSince::opened() const {
+    static const QRegularExpression exit(
+        QStringLiteral(R"(\[SQLDriverConnectW\.c\]\[\d+\]\s*Exit:\[SQL_SUCCESS)"));
+    return static_cast<int>(text().count(exit));
+}
+
+int TraceSince::closed() const {
+    static const QRegularExpression exit(
+        QStringLiteral(R"(\[SQLDisconnect\.c\]\[\d+\]\s*Exit:\[SQL_SUCCESS)"));
+    return static_cast<int>(text().count(exit));
 }
 
 } // namespace support

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The program's own connection strings and statements on the stand-in: the test ODBC driver
 // (tests/support/odbc_shim) registered under Microsoft's driver names.
@@ -65,6 +66,25 @@ private:
     QString error_;
     bool registered_;
     ScopedOdbcSysIni sys_ini_;
+};
+
+// What the process's driver manager trace (ShimOdbc::trace_file()) records from the moment
+// this is made on.
+class TraceSince {
+public:
+    TraceSince();
+
+    QString text() const;
+    // The statement texts sent, in call order (traced_statements).
+    QStringList statements() const;
+    // The driver names of the connection attempts, in order.
+    QStringList attempted_drivers() const;
+    // Connections opened, and connections closed again.
+    int opened() const;
+    int closed() const;
+
+private:
+    qint64 start_;
 };
 
 } // namespace support

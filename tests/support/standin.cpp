@@ -192,7 +192,10 @@ QStringList traced_statements(const QString& trace_file) {
     QFile file(trace_file);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString text = QString::fromUtf8(file.readAll());
+    return traced_statements_in(QString::fromUtf8(file.readAll()));
+}
+
+QStringList traced_statements_in(const QString& text) {
     // unixODBC writes the entry of each call as "[SQLExecDirectW.c]…Entry:…SQL = [text][length = n]"
     // and may shorten a long text; the statement's beginning is always there.
     static const QRegularExpression entry(

@@ -129,7 +129,8 @@ private:
 };
 
 // The statement texts a unixODBC trace file records for SQLExecDirect(W) and SQLPrepare(W),
-// in call order.
+// in call order; the second reads them from a trace's text.
 QStringList traced_statements(const QString& trace_file);
+QStringList traced_statements_in(const QString& trace_text);
 
 } // namespace support
