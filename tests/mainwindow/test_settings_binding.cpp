@@ -36,7 +36,7 @@ QStringList keys(const Json& object) {
 
 } // namespace
 
-class TestSettingsBinding : public QObject {
+class TestSettingsBinding : public QObject, harness::WindowFixture {
     Q_OBJECT
 
 private slots:
@@ -63,27 +63,14 @@ private slots:
 
     void machine_identifier_data();
     void machine_identifier();
-
-private:
-    std::unique_ptr<harness::DataFolder> folder_;
-    std::unique_ptr<harness::ScriptedPrompts> prompts_;
-
-    std::unique_ptr<WindowProbe> window_with(const Json& document) {
-        folder_->write_settings(document);
-        return std::make_unique<WindowProbe>();
-    }
 };
 
 void TestSettingsBinding::init() {
-    folder_ = std::make_unique<harness::DataFolder>();
-    prompts_ = std::make_unique<harness::ScriptedPrompts>();
+    start();
 }
 
 void TestSettingsBinding::cleanup() {
-    const QStringList unexpected = prompts_->unexpected;
-    prompts_.reset();
-    folder_.reset();
-    QCOMPARE(unexpected, QStringList());
+    finish();
 }
 
 void TestSettingsBinding::dates_data() {

@@ -16,10 +16,7 @@
 
 #include <memory>
 
-using harness::WindowProbe;
-using Json = app::SettingsDocument;
-
-class TestTabPages : public QObject {
+class TestTabPages : public QObject, harness::WindowFixture {
     Q_OBJECT
 
 private slots:
@@ -33,31 +30,18 @@ private slots:
     void buttons_reach_their_slots();
     void database_field_refreshes_badge();
     void about_details();
-
-private:
-    std::unique_ptr<harness::DataFolder> folder_;
-    std::unique_ptr<harness::ScriptedPrompts> prompts_;
-
-    std::unique_ptr<WindowProbe> window_with(const Json& document) {
-        folder_->write_settings(document);
-        return std::make_unique<WindowProbe>();
-    }
 };
 
 void TestTabPages::init() {
-    folder_ = std::make_unique<harness::DataFolder>();
-    prompts_ = std::make_unique<harness::ScriptedPrompts>();
+    start();
 }
 
 void TestTabPages::cleanup() {
-    const QStringList unexpected = prompts_->unexpected;
-    prompts_.reset();
-    folder_.reset();
-    QCOMPARE(unexpected, QStringList());
+    finish();
 }
 
 void TestTabPages::criteria_grid_fills_two_columns() {
-    auto window = window_with(harness::accepted_settings());
+    auto window = window_with();
     QCOMPARE(window->criteria_checks.size(), app::DUPLICATE_FIELDS.size());
     QGridLayout* criteria_grid = nullptr;
     for (QGridLayout* candidate : window->tab_criteria->findChildren<QGridLayout*>())
@@ -102,7 +86,7 @@ void TestTabPages::criteria_changes_set_status_data() {
 void TestTabPages::criteria_changes_set_status() {
     QFETCH(QStringList, untick);
     QFETCH(QStringList, tick);
-    auto window = window_with(harness::accepted_settings());
+    auto window = window_with();
     for (const auto& [code, box] : window->criteria_checks) {
         if (untick.contains(code))
             box->click();
@@ -117,7 +101,7 @@ void TestTabPages::criteria_changes_set_status() {
 }
 
 void TestTabPages::fields_after_construction() {
-    auto window = window_with(harness::accepted_settings());
+    auto window = window_with();
     QVERIFY(!window->server_combo->isEditable());
     QCOMPARE(window->server_combo->count(), 1); // the manual entry alone
     QCOMPARE(window->server_combo->currentIndex(), -1);
@@ -136,7 +120,7 @@ void TestTabPages::fields_after_construction() {
 }
 
 void TestTabPages::buttons_reach_their_slots() {
-    auto window = window_with(harness::accepted_settings());
+    auto window = window_with();
 
     // No journal loaded: the information box, then the SQL settings page.
     window->journals_choose_button->click();
@@ -161,14 +145,14 @@ void TestTabPages::buttons_reach_their_slots() {
 }
 
 void TestTabPages::database_field_refreshes_badge() {
-    auto window = window_with(harness::accepted_settings());
+    auto window = window_with();
     window->database_input->setText(QStringLiteral("COMPTA_2026"));
     QCOMPARE(window->database_badge->text(), QStringLiteral("Base SQL\nCOMPTA_2026"));
     QCOMPARE(window->database_badge->toolTip(), QStringLiteral("Base de données sélectionnée : COMPTA_2026"));
 }
 
 void TestTabPages::about_details() {
-    auto window = window_with(harness::accepted_settings());
+    auto window = window_with();
     QStringList texts;
     for (QLabel* label : window->tab_about->findChildren<QLabel*>())
         texts << label->text();

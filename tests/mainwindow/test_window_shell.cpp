@@ -19,7 +19,6 @@
 
 #include <memory>
 
-using harness::WindowProbe;
 using mainwindow::MessageKind;
 
 // Receives what the desktop would open.
@@ -31,7 +30,7 @@ public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
-class TestWindowShell : public QObject {
+class TestWindowShell : public QObject, harness::WindowFixture {
     Q_OBJECT
 
 private slots:
@@ -50,31 +49,18 @@ private slots:
     void close_stores_gathered_settings();
     void close_with_unwritable_settings_only_logs();
     void site_label_opens_website();
-
-private:
-    std::unique_ptr<harness::DataFolder> folder_;
-    std::unique_ptr<harness::ScriptedPrompts> prompts_;
-
-    std::unique_ptr<WindowProbe> make_window() {
-        folder_->write_settings(harness::accepted_settings());
-        return std::make_unique<WindowProbe>();
-    }
 };
 
 void TestWindowShell::init() {
-    folder_ = std::make_unique<harness::DataFolder>();
-    prompts_ = std::make_unique<harness::ScriptedPrompts>();
+    start();
 }
 
 void TestWindowShell::cleanup() {
-    const QStringList unexpected = prompts_->unexpected;
-    prompts_.reset();
-    folder_.reset();
-    QCOMPARE(unexpected, QStringList());
+    finish();
 }
 
 void TestWindowShell::construction_shows_frame_and_ready_status() {
-    auto window = make_window();
+    auto window = window_with();
     QCOMPARE(window->windowTitle(), app::APP_NAME + QStringLiteral(" — ") + app::APP_SUBTITLE);
     QCOMPARE(window->minimumSize(), QSize(1070, 730));
     QCOMPARE(window->size(), QSize(1170, 790));
@@ -111,7 +97,7 @@ void TestWindowShell::status_colours_data() {
 void TestWindowShell::status_colours() {
     QFETCH(QString, state);
     QFETCH(QString, colour);
-    auto window = make_window();
+    auto window = window_with();
     window->_set_status(QStringLiteral("Un texte"), state);
     QCOMPARE(window->status_text->text(), QStringLiteral("Un texte"));
     QCOMPARE(window->status_text->styleSheet(),
@@ -121,7 +107,7 @@ void TestWindowShell::status_colours() {
 }
 
 void TestWindowShell::activity_line_and_log() {
-    auto window = make_window();
+    auto window = window_with();
     const QTime before = QTime::currentTime().addMSecs(-1000);
     window->_append_activity(QStringLiteral("Connexion SQL active : S · B. Journaux chargés : 3."));
     window->_append_activity(QStringLiteral("Deuxième ligne"));
@@ -162,7 +148,7 @@ void TestWindowShell::odbc_error_text_data() {
 void TestWindowShell::odbc_error_text() {
     QFETCH(QString, error);
     QFETCH(bool, replaced);
-    auto window = make_window();
+    auto window = window_with();
     window->_show_odbc_error(QStringLiteral("Test de connexion"), error);
     QCOMPARE(prompts_->messages.size(), 1);
     const harness::Message& box = prompts_->messages.first();
@@ -175,7 +161,7 @@ void TestWindowShell::odbc_error_text() {
 }
 
 void TestWindowShell::close_busy_dialog() {
-    auto window = make_window();
+    auto window = window_with();
     window->_close_busy_dialog(); // none shown: nothing happens
 
     auto* dialog = new widgets::BusyDialog(window.get(), QStringLiteral("Titre"), QStringLiteral("Message"));
@@ -198,7 +184,7 @@ void TestWindowShell::close_refused_while_busy_data() {
 
 void TestWindowShell::close_refused_while_busy() {
     QFETCH(bool, sql);
-    auto window = make_window();
+    auto window = window_with();
     window->show();
     QFile::remove(folder_->config_file());
     (sql ? window->_sql_busy : window->_operation_busy) = true;
@@ -219,7 +205,7 @@ void TestWindowShell::close_refused_while_busy() {
 }
 
 void TestWindowShell::close_stores_gathered_settings() {
-    auto window = make_window();
+    auto window = window_with();
     window->show();
     window->date_start_input->setText(QStringLiteral("  010126 "));
     window->user_input->setText(QStringLiteral("sa"));
@@ -236,7 +222,7 @@ void TestWindowShell::close_stores_gathered_settings() {
 }
 
 void TestWindowShell::close_with_unwritable_settings_only_logs() {
-    auto window = make_window();
+    auto window = window_with();
     window->show();
     const QByteArray before = folder_->stored_bytes();
     folder_->block_saving();
@@ -258,7 +244,7 @@ void TestWindowShell::site_label_opens_website() {
     UrlRecorder recorder;
     const QString scheme = QUrl(app::WEBSITE_URL).scheme();
     QDesktopServices::setUrlHandler(scheme, &recorder, "open");
-    auto window = make_window();
+    auto window = window_with();
     window->show();
     QLabel* site = nullptr;
     for (QLabel* label : window->findChildren<QLabel*>())

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QtTest>
 
 #include <stdexcept>
 
@@ -147,6 +148,23 @@ app::SettingsDocument accepted_settings() {
     app::SettingsDocument document = app::ConfigStore::defaults();
     document["conditions"] = accepted_conditions();
     return document;
+}
+
+void WindowFixture::start() {
+    folder_ = std::make_unique<DataFolder>();
+    prompts_ = std::make_unique<ScriptedPrompts>();
+}
+
+void WindowFixture::finish() {
+    const QStringList unexpected = prompts_ ? prompts_->unexpected : QStringList();
+    prompts_.reset();
+    folder_.reset();
+    QCOMPARE(unexpected, QStringList());
+}
+
+std::unique_ptr<WindowProbe> WindowFixture::window_with(const app::SettingsDocument& document) {
+    folder_->write_settings(document);
+    return std::make_unique<WindowProbe>();
 }
 
 } // namespace harness

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -103,6 +104,21 @@ public:
     using DuplicateControlApp::_show_odbc_error;
     using DuplicateControlApp::_sql_busy;
     using DuplicateControlApp::_user;
+};
+
+// What every window test sets up: a private data folder and scripted prompts for each test
+// function. A test class derives from it (after QObject) and calls start() from its init() and
+// finish() from its cleanup(); finish() fails the test when a box or dialog came that the script
+// did not answer.
+class WindowFixture {
+protected:
+    std::unique_ptr<DataFolder> folder_;
+    std::unique_ptr<ScriptedPrompts> prompts_;
+
+    void start();
+    void finish();
+    // A window built from these settings, stored first where the window loads them.
+    std::unique_ptr<WindowProbe> window_with(const app::SettingsDocument& document = accepted_settings());
 };
 
 } // namespace harness
