@@ -10,7 +10,9 @@ namespace app {
 struct DpapiResult {
     bool ok = false;
     std::vector<unsigned char> data;
-    std::string error; // the system's text, UTF-8, when ok is false
+    // When ok is false: the Windows error code (GetLastError) and the system's text for it, UTF-8.
+    unsigned long error_code = 0;
+    std::string error;
 };
 
 // CryptProtectData with the description "Quelm Connect Doublons", no entropy, flags 0.

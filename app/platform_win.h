@@ -8,4 +8,8 @@ namespace app {
 // Full path of the running executable.
 std::wstring executable_path_win();
 
+// The system's text for a Windows error code, in UTF-8 without its closing line end; "Windows
+// error N" when the system has none.
+std::string system_error_text_win(unsigned long code);
+
 } // namespace app

@@ -9,7 +9,8 @@ class TestExecutable : public QObject {
     Q_OBJECT
 private slots:
     void first_start_creates_data_folder_and_empty_log();
-    void file_in_place_of_data_folder_exits_1();
+    void start_up_failure_exits_1_data();
+    void start_up_failure_exits_1();
 };
 
 static QProcessEnvironment private_environment(const QString& home) {
@@ -35,19 +36,37 @@ void TestExecutable::first_start_creates_data_folder_and_empty_log() {
     QCOMPARE(QFileInfo(log).size(), 0);
 }
 
-void TestExecutable::file_in_place_of_data_folder_exits_1() {
+void TestExecutable::start_up_failure_exits_1_data() {
+    QTest::addColumn<bool>("file_in_place_of_data_folder");
+    QTest::addColumn<QString>("platform");
+    QTest::addRow("a file in place of the data folder") << true << QStringLiteral("offscreen");
+    // Qt cannot create the application object: it would abort rather than exit.
+    QTest::addRow("no usable platform plugin") << false << QStringLiteral("quelm-no-such-platform");
+}
+
+void TestExecutable::start_up_failure_exits_1() {
+    QFETCH(bool, file_in_place_of_data_folder);
+    QFETCH(QString, platform);
     QTemporaryDir home;
-    QFile blocker(home.filePath(QStringLiteral(".quelm_vadozad")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    if (file_in_place_of_data_folder) {
+        QFile blocker(home.filePath(QStringLiteral(".quelm_vadozad")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+    }
+    QProcessEnvironment env = private_environment(home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     QProcess process;
-    process.setProcessEnvironment(private_environment(home.path()));
+    process.setProcessEnvironment(env);
     process.start(QStringLiteral(QUELM_EXECUTABLE), QStringList());
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardOutput().isEmpty());
     QVERIFY(!process.readAllStandardError().isEmpty());
+    // Nothing is logged: the log, when start-up got as far as making it, stays empty.
+    const QFileInfo log(
+        home.filePath(QStringLiteral(".quelm_vadozad/quelm_connect/controle_doublons/revo_verozivu.log")));
+    QCOMPARE(log.exists() ? log.size() : 0, 0);
 }
 
 QTEST_GUILESS_MAIN(TestExecutable)

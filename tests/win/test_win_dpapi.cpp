@@ -1,4 +1,5 @@
 #include "app/dpapi_win.h"
+#include "app/platform_win.h"
 #include "check.h"
 
 #include <wincrypt.h>
@@ -64,6 +65,7 @@ int main() {
                 WIN_CHECK(!contains(blob, row.data));
             const app::DpapiResult back = app::dpapi_unprotect_win(blob);
             WIN_COMPARE(back.error, "");
+            WIN_COMPARE(back.error_code, 0ul);
             WIN_CHECK(back.ok);
             WIN_CHECK(back.data == row.data);
         });
@@ -98,8 +100,9 @@ int main() {
             const app::DpapiResult result = app::dpapi_unprotect_win(blob);
             WIN_CHECK(!result.ok);
             WIN_CHECK(result.data.empty());
-            // The system's own text, not the fallback used when the system has none.
-            WIN_CHECK(!result.error.empty());
+            WIN_COMPARE(result.error_code, static_cast<unsigned long>(ERROR_INVALID_DATA));
+            // The system's own text for that code, not the fallback used when the system has none.
+            WIN_COMPARE(result.error, app::system_error_text_win(ERROR_INVALID_DATA));
             WIN_CHECK(result.error.rfind("Windows error ", 0) != 0);
         });
     }
