@@ -1,11 +1,14 @@
 #include "app/constants.h"
 
+#include <QUrl>
+
 namespace app {
 
 QString application_title() { return APP_NAME + QStringLiteral(" — ") + APP_SUBTITLE; }
 
 const QString WEBSITE_URL = QStringLiteral(QUELM_WEBSITE_URL);
-const QString WEBSITE_HOST = QStringLiteral(QUELM_WEBSITE_HOST);
+// The host shown as text is always the one the link opens.
+const QString WEBSITE_HOST = QUrl(WEBSITE_URL).host();
 const QString CONTACT_EMAIL = QStringLiteral(QUELM_CONTACT_EMAIL);
 
 // The header lines and headings are fixed; the fourth header line repeats the version and

@@ -46,7 +46,8 @@ void write_record(LogLevel level, const QString& message, const QString& details
 
 void open_log(const QString& path) {
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: a record that cannot be written is dropped, not held back for the next one.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         throw std::runtime_error("cannot open the log file " + path.toStdString() + ": " +
                                  file->errorString().toStdString());
     g_log = std::move(file);
