@@ -134,17 +134,8 @@ void DuplicateControlApp::_start_report(const QDateTime& start, const QDateTime&
         end, journals, _journals_text_for_report(), fields, output_file);
     _report_worker->moveToThread(_report_thread);
 
-    connect(_report_thread, &QThread::started, _report_worker, &jobs::DuplicateReportWorker::run);
-    connect(_report_worker, &jobs::DuplicateReportWorker::finished, this,
-            &DuplicateControlApp::_on_report_finished);
-    connect(_report_worker, &jobs::DuplicateReportWorker::failed, this,
-            &DuplicateControlApp::_on_report_failed);
-    connect(_report_worker, &jobs::DuplicateReportWorker::finished, _report_thread, &QThread::quit);
-    connect(_report_worker, &jobs::DuplicateReportWorker::failed, _report_thread, &QThread::quit);
-    connect(_report_worker, &jobs::DuplicateReportWorker::finished, _report_worker, &QObject::deleteLater);
-    connect(_report_worker, &jobs::DuplicateReportWorker::failed, _report_worker, &QObject::deleteLater);
-    connect(_report_thread, &QThread::finished, this, &DuplicateControlApp::_on_report_thread_finished);
-    connect(_report_thread, &QThread::finished, _report_thread, &QObject::deleteLater);
+    _connect_job(_report_thread, _report_worker, &DuplicateControlApp::_on_report_finished,
+                 &DuplicateControlApp::_on_report_failed, &DuplicateControlApp::_on_report_thread_finished);
 
     _report_thread->start();
 }

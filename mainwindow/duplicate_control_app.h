@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <optional>
 #include <utility>
@@ -196,6 +197,12 @@ protected:
     void _on_sql_failed(const QString& error);
     void _on_sql_thread_finished();
 
+    // The one wiring of every background job, SQL task or duplicate check.
+    template <typename Worker, typename OnFinished>
+    void _connect_job(QThread* thread, Worker* worker, OnFinished on_finished,
+                      void (DuplicateControlApp::*on_failed)(const QString&),
+                      void (DuplicateControlApp::*on_thread_finished)());
+
     // Duplicate check and report results.
     std::optional<CheckFilters> _get_filters();
     QStringList _selected_duplicate_fields() const;
@@ -210,5 +217,22 @@ protected:
     void _on_report_thread_finished();
     void _set_action_buttons_enabled(bool enabled);
 };
+
+// The worker runs when its thread starts; its result or error reaches the window, then ends the
+// thread, then frees the worker; the thread's end reaches the window, then frees the thread.
+template <typename Worker, typename OnFinished>
+void DuplicateControlApp::_connect_job(QThread* thread, Worker* worker, OnFinished on_finished,
+                                       void (DuplicateControlApp::*on_failed)(const QString&),
+                                       void (DuplicateControlApp::*on_thread_finished)()) {
+    connect(thread, &QThread::started, worker, &Worker::run);
+    connect(worker, &Worker::finished, this, on_finished);
+    connect(worker, &Worker::failed, this, on_failed);
+    connect(worker, &Worker::finished, thread, &QThread::quit);
+    connect(worker, &Worker::failed, thread, &QThread::quit);
+    connect(worker, &Worker::finished, worker, &QObject::deleteLater);
+    connect(worker, &Worker::failed, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, on_thread_finished);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+}
 
 } // namespace mainwindow

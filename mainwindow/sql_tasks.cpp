@@ -14,7 +14,6 @@
 #include <QThread>
 
 #include <exception>
-#include <type_traits>
 #include <variant>
 
 namespace mainwindow {
@@ -135,17 +134,8 @@ void DuplicateControlApp::_start_sql_task(QObject* worker, const SqlTaskMode& mo
     // The payload is wrapped on the interface thread, so each worker's own signal type is what
     // crosses the threads.
     const auto wire = [this](auto* typed, auto on_finished) {
-        using Worker = std::remove_pointer_t<decltype(typed)>;
-        QThread* thread = _sql_thread;
-        connect(thread, &QThread::started, typed, &Worker::run);
-        connect(typed, &Worker::finished, this, on_finished);
-        connect(typed, &Worker::failed, this, &DuplicateControlApp::_on_sql_failed);
-        connect(typed, &Worker::finished, thread, &QThread::quit);
-        connect(typed, &Worker::failed, thread, &QThread::quit);
-        connect(typed, &Worker::finished, typed, &QObject::deleteLater);
-        connect(typed, &Worker::failed, typed, &QObject::deleteLater);
-        connect(thread, &QThread::finished, this, &DuplicateControlApp::_on_sql_thread_finished);
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        _connect_job(_sql_thread, typed, on_finished, &DuplicateControlApp::_on_sql_failed,
+                     &DuplicateControlApp::_on_sql_thread_finished);
     };
     const auto on_names = [this](const QStringList& names) { _on_sql_finished(SqlTaskResult(names)); };
     if (instances)

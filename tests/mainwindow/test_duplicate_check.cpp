@@ -470,9 +470,23 @@ void TestDuplicateCheck::check_runs_behind_wait_window_and_fails() {
     // with the driver manager's text.
     auto window = make_window();
     window->_apply_journals({{QStringLiteral("ACH"), QStringLiteral("Achats")}});
+    // Requests that arrive while the wait window is being painted find the check running.
+    bool early_requests_ran = false;
+    QMetaObject::invokeMethod(
+        window.get(),
+        [&] {
+            early_requests_ran = true;
+            window->run_duplicate_check();
+            window->test_connection();
+        },
+        Qt::QueuedConnection);
 
     window->run_check_button->click();
 
+    QVERIFY(early_requests_ran);
+    QCOMPARE(window->activity_log->toPlainText().count(QStringLiteral("Recherche des doublons démarrée.")),
+             1);
+    QVERIFY(!window->_sql_busy);
     // Running: flag set, controls off, wait window up, thread started.
     QVERIFY(window->_operation_busy);
     QVERIFY(window->_report_thread);

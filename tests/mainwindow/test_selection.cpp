@@ -1,6 +1,6 @@
 // Server, database and journal selection: the lists, the manual entry, the badge and the summary.
 #include "app/constants.h"
-#include "tests/mainwindow/window_harness.h"
+#include "tests/mainwindow/test_sql_tasks_probe.h"
 #include "widgets/animated_button.h"
 #include "widgets/database_selector_dialog.h"
 #include "widgets/journal_selector_dialog.h"
@@ -15,22 +15,11 @@
 #include <memory>
 
 using app::Journal;
+using harness::combo_texts;
+using harness::MANUAL;
 using harness::WindowProbe;
 
 Q_DECLARE_METATYPE(QList<Journal>)
-
-namespace {
-
-QStringList combo_texts(const QComboBox* combo) {
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
-
-const QString MANUAL = QStringLiteral("Saisir une instance manuellement…");
-
-} // namespace
 
 class TestSelection : public QObject {
     Q_OBJECT
@@ -62,11 +51,8 @@ private:
 
     // A window connected to SRV / COMPTA with two journals loaded and ACH selected.
     std::unique_ptr<WindowProbe> connected_window() {
-        app::SettingsDocument document = harness::accepted_settings();
-        document["db"]["server"] = "SRV";
-        document["db"]["database"] = "COMPTA";
-        document["ui"]["journals"] = app::SettingsDocument::parse(R"(["ACH"])");
-        folder_->write_settings(document);
+        folder_->write_settings(harness::settings_naming(QStringLiteral("SRV"), QStringLiteral("COMPTA"),
+                                                         {QStringLiteral("ACH")}));
         auto window = std::make_unique<WindowProbe>();
         window->_apply_servers({QStringLiteral("SRV"), QStringLiteral("AUTRE")});
         window->_apply_databases({QStringLiteral("COMPTA"), QStringLiteral("PAIE")},

@@ -1,7 +1,7 @@
 // Further cases of the server, database and journal selection: the state at start-up, the
 // manual entry when no server is known, the badge of a blank field, and the journal chooser
 // while an SQL task is marked running.
-#include "tests/mainwindow/window_harness.h"
+#include "tests/mainwindow/test_sql_tasks_probe.h"
 #include "widgets/animated_button.h"
 
 #include <QComboBox>
@@ -12,20 +12,9 @@
 
 #include <memory>
 
+using harness::combo_texts;
+using harness::MANUAL;
 using harness::WindowProbe;
-
-namespace {
-
-const QString MANUAL = QStringLiteral("Saisir une instance manuellement…");
-
-QStringList combo_texts(const QComboBox* combo) {
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
-
-} // namespace
 
 class TestSelectionEdges : public QObject {
     Q_OBJECT
@@ -48,13 +37,7 @@ private:
 
     std::unique_ptr<WindowProbe> window_with(const QString& server, const QString& database,
                                              const QStringList& journals = {}) {
-        app::SettingsDocument document = harness::accepted_settings();
-        document["db"]["server"] = server.toStdString();
-        document["db"]["database"] = database.toStdString();
-        document["ui"]["journals"] = app::SettingsDocument::array();
-        for (const QString& code : journals)
-            document["ui"]["journals"].push_back(code.toStdString());
-        folder_->write_settings(document);
+        folder_->write_settings(harness::settings_naming(server, database, journals));
         auto window = std::make_unique<WindowProbe>();
         window->autoload_timer->stop();
         return window;

@@ -17,29 +17,25 @@
 #include <QPointer>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 using app::Journal;
+using harness::activity_lines;
+using harness::combo_texts;
+using harness::MANUAL;
 using harness::SqlTaskProbe;
 using harness::SqlWindow;
 using jobs::ConnectionCheckResult;
 
 namespace {
 
-const QString MANUAL = QStringLiteral("Saisir une instance manuellement…");
 const QString CHECK_TITLE = QStringLiteral("Connexion SQL Server");
 const QString CHECK_MESSAGE = QStringLiteral("Vérification de la connexion et chargement des journaux…");
 const QString DRIVER_MISSING =
     QStringLiteral("Le pilote Microsoft ODBC Driver 17 ou 18 for SQL Server n’est pas installé.\n\n"
                    "Installez le pilote ODBC Microsoft correspondant, puis relancez le programme.");
-
-QStringList combo_texts(const QComboBox* combo) {
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
 
 QList<QWidget*> sql_controls(const SqlTaskProbe& window) {
     return {window.server_combo,           window.user_input,
@@ -69,14 +65,6 @@ void start(SqlTaskProbe& window, const QString& action) {
         QFAIL(qPrintable(QStringLiteral("unknown action ") + action));
 }
 
-// The activity-log lines without their time prefix.
-QStringList activity_lines(const SqlTaskProbe& window) {
-    QStringList lines;
-    for (const QString& line : window.activity_log->toPlainText().split(u'\n', Qt::SkipEmptyParts))
-        lines << line.section(QStringLiteral(" — "), 1);
-    return lines;
-}
-
 } // namespace
 
 class TestSqlTasks : public QObject {
@@ -96,6 +84,7 @@ private slots:
     void refusals_data();
     void refusals();
     void second_task_refused_until_thread_finished();
+    void worker_runs_on_its_thread_and_is_freed();
     void handler_data();
     void handler();
 
@@ -105,13 +94,7 @@ private:
     std::unique_ptr<support::FakeSqlcmd> sqlcmd_;
 
     void write_settings(const QString& server, const QString& database, const QStringList& journals = {}) {
-        app::SettingsDocument document = harness::accepted_settings();
-        document["db"]["server"] = server.toStdString();
-        document["db"]["database"] = database.toStdString();
-        document["ui"]["journals"] = app::SettingsDocument::array();
-        for (const QString& code : journals)
-            document["ui"]["journals"].push_back(code.toStdString());
-        folder_->write_settings(document);
+        folder_->write_settings(harness::settings_naming(server, database, journals));
     }
 };
 
@@ -189,10 +172,9 @@ void TestSqlTasks::wait_window() {
     QVERIFY(window->_sql_busy);
     QCOMPARE(window->_sql_mode, mode);
     QCOMPARE(window->_sql_silent, silent);
+    // The worker may already be gone on its own thread: only its thread is looked at here.
     QPointer<QThread> thread = window->_sql_thread;
-    QPointer<QObject> worker = window->_sql_worker;
-    QVERIFY(thread && worker);
-    QCOMPARE(worker->thread(), thread.data());
+    QVERIFY(thread && window->_sql_worker);
     QPointer<widgets::BusyDialog> dialog = window->_busy_dialog;
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
@@ -209,7 +191,8 @@ void TestSqlTasks::wait_window() {
 
     QVERIFY(harness::wait_until_idle(*window));
     QVERIFY(!window->_busy_dialog);
-    QTRY_VERIFY(!dialog && !worker && !thread);
+    QVERIFY(!window->_sql_worker);
+    QTRY_VERIFY(!dialog && !thread);
     QCOMPARE(window->_sql_mode, mode);
     QCOMPARE(window->_sql_silent, silent);
     for (QWidget* control : sql_controls(*window).mid(0, 4) + sql_controls(*window).mid(5, 4))
@@ -323,7 +306,7 @@ void TestSqlTasks::failures() {
     window->_apply_journals({{QStringLiteral("ACH"), QStringLiteral("Achats")}});
     if (!database.isEmpty())
         window->_apply_databases({QStringLiteral("PAIE")});
-    const QStringList databases = window->_database_values;
+    const harness::KeptState before = harness::kept_state(*window, stored);
 
     if (action == u"data source") {
         auto* worker = new jobs::ConnectionCheckWorker({QStringLiteral("DSN=QuelmConnectAbsent;")},
@@ -349,12 +332,7 @@ void TestSqlTasks::failures() {
         else
             QVERIFY2(box.text.contains(text), qPrintable(box.text));
     }
-    QVERIFY(activity_lines(*window).isEmpty());
-    QCOMPARE(window->_database_values, databases);
-    QCOMPARE(window->_database(), database);
-    QCOMPARE(window->_journal_values, (QList<Journal>{{"ACH", "Achats"}}));
-    QCOMPARE(window->_selected_journal_codes, QStringList{"ACH"});
-    QCOMPARE(folder_->stored_bytes(), stored);
+    harness::verify_kept(*window, *folder_, before);
 }
 
 void TestSqlTasks::refusals_data() {
@@ -504,6 +482,32 @@ void TestSqlTasks::second_task_refused_until_thread_finished() {
     QVERIFY(harness::wait_until_idle(*window));
     QCOMPARE(prompts_->messages.size(), 2);
     QCOMPARE(prompts_->messages.last().title, QStringLiteral("Chargement des bases impossible"));
+}
+
+// Watched from before the task starts: the worker lives on the task's thread from its start,
+// runs there, and is freed after it has reported.
+void TestSqlTasks::worker_runs_on_its_thread_and_is_freed() {
+    write_settings(QStringLiteral("NOSERVER"), QStringLiteral("COMPTA"));
+    SqlWindow window = harness::sql_window();
+    auto* worker = new jobs::DatabasesWorker(QStringLiteral("NOSERVER"), {}, {});
+    std::atomic<QThread*> reported_on = nullptr;
+    std::atomic<QThread*> freed_on = nullptr;
+    connect(
+        worker, &jobs::DatabasesWorker::failed, worker, [&] { reported_on = QThread::currentThread(); },
+        Qt::DirectConnection);
+    connect(
+        worker, &QObject::destroyed, worker, [&] { freed_on = QThread::currentThread(); },
+        Qt::DirectConnection);
+
+    window->_start_sql_task(worker, QStringLiteral("databases"), QStringLiteral("Chargement des bases"),
+                            QStringLiteral("Recherche des bases de données disponibles sur SQL Server…"),
+                            false);
+    QThread* const thread = window->_sql_thread;
+    QVERIFY(thread);
+    QCOMPARE(window->_sql_worker, static_cast<QObject*>(worker));
+    QVERIFY(harness::wait_until_idle(*window));
+    QTRY_COMPARE(freed_on.load(), thread);
+    QCOMPARE(reported_on.load(), thread);
 }
 
 void TestSqlTasks::handler_data() {

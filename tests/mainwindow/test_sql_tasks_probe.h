@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/records.h"
+#include "app/settings_document.h"
 #include "app/theme.h"
 #include "tests/mainwindow/window_harness.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -11,6 +15,36 @@
 #include <memory>
 
 namespace harness {
+
+// The text of the server list's last entry.
+inline const QString MANUAL = QStringLiteral("Saisir une instance manuellement…");
+
+inline QStringList combo_texts(const QComboBox* combo) {
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
+
+// Settings with the terms accepted that name this server and database and select these journals.
+inline app::SettingsDocument settings_naming(const QString& server, const QString& database,
+                                             const QStringList& journals = {}) {
+    app::SettingsDocument document = accepted_settings();
+    document["db"]["server"] = server.toStdString();
+    document["db"]["database"] = database.toStdString();
+    document["ui"]["journals"] = app::SettingsDocument::array();
+    for (const QString& code : journals)
+        document["ui"]["journals"].push_back(code.toStdString());
+    return document;
+}
+
+// The activity-log lines without their time prefix.
+inline QStringList activity_lines(const mainwindow::DuplicateControlApp& window) {
+    QStringList lines;
+    for (const QString& line : window.activity_log->toPlainText().split(u'\n', Qt::SkipEmptyParts))
+        lines << line.section(QStringLiteral(" — "), 1);
+    return lines;
+}
 
 // The window with the state of its SQL tasks reachable from the tests.
 class SqlTaskProbe : public WindowProbe {
@@ -48,6 +82,31 @@ inline SqlWindow sql_window() {
 
 inline bool status_is(const SqlTaskProbe& window, const QString& colour) {
     return window.status_text->styleSheet().contains(QStringLiteral("color:") + colour + u';');
+}
+
+// What a failed task leaves as it was: the database list and field, the journals and their
+// selection, and the settings file.
+struct KeptState {
+    QStringList databases;
+    QString database;
+    QList<app::Journal> journals;
+    QStringList selected;
+    QByteArray stored;
+};
+
+inline KeptState kept_state(const SqlTaskProbe& window, const QByteArray& stored) {
+    return {window._database_values, window._database(), window._journal_values,
+            window._selected_journal_codes, stored};
+}
+
+// A failed comparison returns from here only: call it last.
+inline void verify_kept(const SqlTaskProbe& window, const DataFolder& folder, const KeptState& before) {
+    QVERIFY(activity_lines(window).isEmpty());
+    QCOMPARE(window._database_values, before.databases);
+    QCOMPARE(window._database(), before.database);
+    QCOMPARE(window._journal_values, before.journals);
+    QCOMPARE(window._selected_journal_codes, before.selected);
+    QCOMPARE(folder.stored_bytes(), before.stored);
 }
 
 } // namespace harness

@@ -17,6 +17,7 @@
 #include <memory>
 
 using app::Journal;
+using harness::activity_lines;
 using harness::SqlTaskProbe;
 using harness::SqlWindow;
 
@@ -30,13 +31,6 @@ const QString STANDIN = QString::fromLatin1(support::STANDIN_SERVER_NAME);
 const QStringList LISTED{"Compta Filiale", "AUTREBASE",         "bureau",
                          "SAGECOMPTA",     "SAGEJOURNAUXVIDES", "SAGESANSJOURNAUX"};
 const QList<Journal> SAGE_JOURNALS{{"ACH", "Achats"}, {"BQ", ""}, {"OD", ""}, {"VTE", "Ventes"}};
-
-QStringList activity_lines(const SqlTaskProbe& window) {
-    QStringList lines;
-    for (const QString& line : window.activity_log->toPlainText().split(u'\n', Qt::SkipEmptyParts))
-        lines << line.section(QStringLiteral(" — "), 1);
-    return lines;
-}
 
 // The field's database first in its own spelling, then the others in the order listed.
 QStringList listed_with(const QString& first) {
@@ -285,7 +279,7 @@ void TestSqlTasksStandin::check_failures() {
     SqlWindow window = open_window(action, login);
     QVERIFY(window);
     window->_apply_journals({{QStringLiteral("ACH"), QStringLiteral("Achats")}});
-    const QStringList databases = window->_database_values;
+    const harness::KeptState before = harness::kept_state(*window, stored);
 
     start(*window, action);
     QVERIFY(harness::wait_until_idle(*window));
@@ -300,12 +294,7 @@ void TestSqlTasksStandin::check_failures() {
         QCOMPARE(prompts_->messages.first().title, title);
         QVERIFY2(prompts_->messages.first().text.contains(text), qPrintable(prompts_->messages.first().text));
     }
-    QVERIFY(activity_lines(*window).isEmpty());
-    QCOMPARE(window->_database_values, databases);
-    QCOMPARE(window->_database(), database);
-    QCOMPARE(window->_journal_values, (QList<Journal>{{"ACH", "Achats"}}));
-    QCOMPARE(window->_selected_journal_codes, QStringList{"ACH"});
-    QCOMPARE(folder_->stored_bytes(), stored);
+    harness::verify_kept(*window, *folder_, before);
 }
 
 void TestSqlTasksStandin::database_listing_data() {
