@@ -55,3 +55,17 @@ function(quelm_add_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# The stand-in is one HSQLDB server for the whole run, and some tests change its schemas while
+# they run. Under ctest -j, statements of parallel tests then stalled the server now and then
+# (until every later login timed out), so the tests that use it take turns. Test properties are
+# per directory: each test folder calls this after registering its tests.
+function(quelm_serialise_standin_tests)
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(_test IN LISTS _tests)
+    get_test_property(${_test} FIXTURES_REQUIRED _fixtures)
+    if(_fixtures AND "standin" IN_LIST _fixtures)
+      set_property(TEST ${_test} APPEND PROPERTY RESOURCE_LOCK standin_server)
+    endif()
+  endforeach()
+endfunction()
