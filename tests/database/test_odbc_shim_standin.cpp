@@ -89,16 +89,7 @@ class TestOdbcShimStandin : public QObject {
                 {QLatin1String(support::DRIVER_17_NAME), library(kinds.value(1))}};
     }
 
-    // User and password of a kind of login; Windows authentication is the empty user.
-    QPair<QString, QString> login(const QString& kind) const {
-        if (kind == u"standin")
-            return {standin_->user(), standin_->password()};
-        if (kind == u"shim data")
-            return {QLatin1String(support::SHIM_DATA_USER), QLatin1String(support::SHIM_DATA_PASSWORD)};
-        if (kind == u"wrong password")
-            return {standin_->user(), QStringLiteral("not;the}password")};
-        return {};
-    }
+    QPair<QString, QString> login(const QString& kind) const { return support::shim_login(*standin_, kind); }
 
 private slots:
     void initTestCase() {

@@ -54,16 +54,7 @@ class TestWorkersShim : public QObject {
     std::optional<support::ShimOdbc> odbc_;
     QTemporaryDir temp_;
 
-    // User and password of a kind of login; Windows authentication is the empty user.
-    QPair<QString, QString> login(const QString& kind) const {
-        if (kind == u"standin")
-            return {standin_->user(), standin_->password()};
-        if (kind == u"shim data")
-            return {QLatin1String(support::SHIM_DATA_USER), QLatin1String(support::SHIM_DATA_PASSWORD)};
-        if (kind == u"wrong password")
-            return {standin_->user(), QStringLiteral("not;the}password")};
-        return {};
-    }
+    QPair<QString, QString> login(const QString& kind) const { return support::shim_login(*standin_, kind); }
 
 private slots:
     void initTestCase();

@@ -111,4 +111,14 @@ int TraceSince::closed() const {
     return static_cast<int>(text().count(exit));
 }
 
+QPair<QString, QString> shim_login(const Standin& standin, const QString& kind) {
+    if (kind == u"standin")
+        return {standin.user(), standin.password()};
+    if (kind == u"shim data")
+        return {QLatin1String(SHIM_DATA_USER), QLatin1String(SHIM_DATA_PASSWORD)};
+    if (kind == u"wrong password")
+        return {standin.user(), QStringLiteral("not;the}password")};
+    return {};
+}
+
 } // namespace support

@@ -4,6 +4,7 @@
 #include "tests/support/standin.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -86,5 +87,9 @@ public:
 private:
     qint64 start_;
 };
+
+// User and password of a kind of login the shim tests use: "standin", "shim data",
+// "wrong password"; any other kind is Windows authentication (the empty user).
+QPair<QString, QString> shim_login(const Standin& standin, const QString& kind);
 
 } // namespace support
