@@ -2,6 +2,10 @@
 
 namespace app {
 
+QDateTime wall_clock(QDate date, QTime time) {
+    return QDateTime(date, time, Qt::UTC);
+}
+
 QString SqlValue::to_text() const {
     switch (kind) {
     case Kind::Absent:
@@ -12,7 +16,9 @@ QString SqlValue::to_text() const {
     case Kind::Integer:
         return QString::number(integer);
     case Kind::DateTime:
-        return date_time.toString(Qt::ISODate);
+        return date_time.isValid() ? date_time.date().toString(Qt::ISODate) + QLatin1Char('T') +
+                                         date_time.time().toString(Qt::ISODate)
+                                   : QString();
     }
     return {};
 }
@@ -35,7 +41,7 @@ bool operator==(const SqlValue& a, const SqlValue& b) {
 }
 
 const SqlValue& DuplicateRecord::field(int index) const {
-    const SqlValue* fields[FIELD_COUNT] = {&RealDate,   &EC_Piece,  &CT_Num,       &EC_Montant,  &JO_Num,
+    const SqlValue* fields[FIELD_COUNT] = {&RealDate,    &EC_Piece,  &CT_Num,       &EC_Montant,  &JO_Num,
                                            &EC_RefPiece, &EC_Devise, &EC_Reference, &EC_Echeance, &GroupKey};
     return *fields[index];
 }

@@ -7,6 +7,12 @@
 
 namespace app {
 
+// The period and the database's date-times are wall-clock values with no time zone: what the
+// user typed, what the server stores. Qt needs a time spec, so they ride as UTC, which has no
+// gaps, and are never converted. As local date-times they would be invalid at a midnight the
+// computer's zone skips (America/Santiago on 8 September 2024) and print as nothing.
+QDateTime wall_clock(QDate date, QTime time);
+
 // One value fetched from the database, with the kind of its column. Exact decimals keep the
 // text the driver gave (never a double); SQL NULL is Absent.
 struct SqlValue {
@@ -15,7 +21,7 @@ struct SqlValue {
     Kind kind = Kind::Absent;
     QString text;        // Text and Decimal ("-1234.567800")
     qint64 integer = 0;  // Integer
-    QDateTime date_time; // DateTime (local, no time zone)
+    QDateTime date_time; // DateTime, a wall-clock value (wall_clock)
 
     static SqlValue absent() { return {}; }
     static SqlValue from_text(const QString& value) { return {Kind::Text, value, 0, {}}; }
@@ -25,7 +31,8 @@ struct SqlValue {
 
     bool is_absent() const { return kind == Kind::Absent; }
 
-    // The value as plain text: NULL as "", numbers in decimal, date-times as ISO text.
+    // The value as plain text: NULL as "", numbers in decimal, date-times as ISO text without
+    // a zone ("2024-09-08T00:00:00").
     QString to_text() const;
 
     friend bool operator==(const SqlValue& a, const SqlValue& b);

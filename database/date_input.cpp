@@ -1,6 +1,7 @@
 #include "database/date_input.h"
 
 #include "app/errors.h"
+#include "app/records.h"
 
 #include <QDate>
 #include <QTime>
@@ -52,7 +53,7 @@ QDateTime parse_date_input(const QString& value, bool end_of_day) {
         throw app::UserError(QStringLiteral("Date invalide (") + value + QStringLiteral(") : ") + reason);
 
     const QTime time = end_of_day ? QTime(23, 59, 59, 0) : QTime(0, 0, 0, 0);
-    return QDateTime(QDate(year, month, day), time);
+    return app::wall_clock(QDate(year, month, day), time);
 }
 
 } // namespace database

@@ -256,7 +256,7 @@ struct Statement::Cursor {
     bool finished = false;
     std::vector<SQLWCHAR> wide_buffer = std::vector<SQLWCHAR>(256);
     std::vector<char> narrow_buffer = std::vector<char>(128);
-    // Making a local date-time costs a time-zone look-up; results repeat the same few dates.
+    // Results repeat the same few dates: each is made once.
     QHash<quint64, QDateTime> date_times;
 
     QDateTime date_time(const SQL_TIMESTAMP_STRUCT& stamp);
@@ -494,8 +494,8 @@ QDateTime Statement::Cursor::date_time(const SQL_TIMESTAMP_STRUCT& stamp) {
     const auto known = date_times.constFind(key);
     if (known != date_times.constEnd())
         return *known;
-    const QDateTime value(QDate(stamp.year, stamp.month, stamp.day),
-                          QTime(stamp.hour, stamp.minute, stamp.second, msec));
+    const QDateTime value = app::wall_clock(QDate(stamp.year, stamp.month, stamp.day),
+                                            QTime(stamp.hour, stamp.minute, stamp.second, msec));
     if (date_times.size() < 65536)
         date_times.insert(key, value);
     return value;

@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!start)
         return 0;
 
+    // Wall-clock values exist at every midnight, whatever the process's time zone.
+    FUZZ_CHECK(start->isValid() && end->isValid(), value);
     const QDate day = start->date();
     FUZZ_CHECK(day.isValid() && day.year() >= 1 && day.year() <= 9999, value);
     FUZZ_CHECK(start->time() == QTime(0, 0, 0, 0), value);

@@ -1,4 +1,5 @@
 #include "app/errors.h"
+#include "app/records.h"
 #include "database/date_input.h"
 
 #include <QtTest>
@@ -38,9 +39,9 @@ void TestDateInput::accepted_data() {
 void TestDateInput::accepted() {
     QFETCH(QString, value);
     QFETCH(QDate, date);
-    QCOMPARE(database::parse_date_input(value), QDateTime(date, QTime(0, 0, 0, 0)));
+    QCOMPARE(database::parse_date_input(value), app::wall_clock(date, QTime(0, 0, 0, 0)));
     const QDateTime end = database::parse_date_input(value, true);
-    QCOMPARE(end, QDateTime(date, QTime(23, 59, 59, 0)));
+    QCOMPARE(end, app::wall_clock(date, QTime(23, 59, 59, 0)));
     QCOMPARE(end.time().msec(), 0);
 }
 

@@ -38,14 +38,14 @@ private slots:
 void TestOdbc::columns_keep_their_kind_data() {
     QTest::addColumn<QString>("piece");
     QTest::addColumn<app::SqlRow>("expected");
-    const QDateTime first_february(QDate(2024, 2, 1), QTime(0, 0));
+    const QDateTime first_february = app::wall_clock(QDate(2024, 2, 1), QTime(0, 0));
     QTest::addRow("integer, exact decimal, date-times, accented text")
         << "P001"
         << app::SqlRow{SqlValue::from_integer(1),
                        SqlValue::from_decimal("1234.500000"),
                        SqlValue::from_date_time(first_february),
                        SqlValue::from_text(QStringLiteral("Loyer février")),
-                       SqlValue::from_date_time(QDateTime(QDate(2024, 3, 1), QTime(0, 0))),
+                       SqlValue::from_date_time(app::wall_clock(QDate(2024, 3, 1), QTime(0, 0))),
                        SqlValue::from_integer(0),
                        SqlValue::from_text("F0012")};
     QTest::addRow("NULL columns are absent, trailing blanks kept")
@@ -63,7 +63,7 @@ void TestOdbc::columns_keep_their_kind_data() {
                        SqlValue::from_decimal("987654321098.765432"),
                        SqlValue::from_date_time(first_february),
                        SqlValue::from_text("Avoir"),
-                       SqlValue::from_date_time(QDateTime(QDate(2024, 2, 15), QTime(0, 0))),
+                       SqlValue::from_date_time(app::wall_clock(QDate(2024, 2, 15), QTime(0, 0))),
                        SqlValue::from_integer(2),
                        SqlValue::from_text("F0020")};
 }
