@@ -103,11 +103,39 @@ SettingsDocument code_list(const QString& value) {
     return list;
 }
 
+const QString CONFIG_SUFFIX = QStringLiteral(".enc");
+
+QString without_config_suffix(const QString& config_file) {
+    return config_file.endsWith(CONFIG_SUFFIX) ? config_file.chopped(CONFIG_SUFFIX.size()) : config_file;
+}
+
 QString temporary_file_path(const QString& config_file) {
-    const QString suffix = QStringLiteral(".enc");
-    if (config_file.endsWith(suffix))
-        return config_file.chopped(suffix.size()) + QStringLiteral(".tmp");
-    return config_file + QStringLiteral(".tmp");
+    return without_config_suffix(config_file) + QStringLiteral(".tmp");
+}
+
+// Judged on the file as it is now, not as loading found it: it may have changed since (another
+// run of the program saved it, the user put back a copy).
+bool is_readable_document(const QString& path) {
+    try {
+        _read_document_text(path);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+constexpr int MOST_KEEP_ATTEMPTS = 100;
+
+// Moves the file to the first free keep name of this second and returns that name.
+QString keep_unreadable_file(const QString& config_file) {
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int attempt = 1; attempt <= MOST_KEEP_ATTEMPTS; ++attempt) {
+        const QString kept = _kept_file_path(config_file, now, attempt);
+        if (_move_file_if_free(config_file, kept))
+            return kept;
+    }
+    throw std::runtime_error(
+        (config_file + QStringLiteral(": no free name to keep the unreadable file")).toStdString());
 }
 
 } // namespace
@@ -262,11 +290,27 @@ SettingsDocument ConfigStore::load() {
     }
 }
 
+QString _kept_file_path(const QString& config_file, const QDateTime& when, int attempt) {
+    QString name = without_config_suffix(config_file) + QStringLiteral(".illisible-") +
+                   when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (attempt > 1)
+        name += QLatin1Char('-') + QString::number(attempt);
+    return name + CONFIG_SUFFIX;
+}
+
 void ConfigStore::save(const SettingsDocument& config) {
     const QByteArray payload = _serialise_payload(config);
     const QString& config_file = paths().CONFIG_FILE;
     const QString temporary = temporary_file_path(config_file);
     _write_file_synced(temporary, encrypt_config(payload));
+    // Settings this computer cannot read may still be readable where they were made (another
+    // Windows account, a copied profile): they are set aside, never replaced. Only once the new
+    // file is written whole, so that a failed save leaves everything where it was.
+    if (QFileInfo::exists(config_file) && !is_readable_document(config_file)) {
+        const QString kept = keep_unreadable_file(config_file);
+        log_warning(QStringLiteral("Configuration illisible conservée sous « %1 ».")
+                        .arg(QDir::toNativeSeparators(kept)));
+    }
     _replace_file(temporary, config_file);
 }
 

@@ -3,6 +3,7 @@
 #include "app/settings_document.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace app {
@@ -23,8 +24,10 @@ public:
     static SettingsDocument load();
 
     // Writes the document to CONFIG_FILE through the ".tmp" file beside it, replaced in one
-    // step. Throws (a std::exception subclass) on any failure of serialising, of DPAPI or of
-    // the file system; CONFIG_FILE then keeps its former content.
+    // step. A CONFIG_FILE that cannot be read is first kept beside itself under a name of its
+    // own (_kept_file_path), with a warning naming it, never replaced. Throws (a std::exception
+    // subclass) on any failure of serialising, of DPAPI or of the file system; CONFIG_FILE then
+    // keeps its former content.
     static void save(const SettingsDocument& config);
 };
 
@@ -43,6 +46,10 @@ SettingsDocument _load_previous_version_settings();
 // Sections db and ui taken from the oldest version's Fernet-protected INI file; an empty
 // object when nothing is taken. Never throws.
 SettingsDocument _load_legacy_settings();
+
+// Where save keeps an unreadable CONFIG_FILE: "config_doublons.illisible-YYYYMMDD-HHMMSS.enc"
+// beside it, with "-2", "-3"… before ".enc" for the attempt of that number.
+QString _kept_file_path(const QString& config_file, const QDateTime& when, int attempt);
 
 // The stored form of a document: JSON in UTF-8, two blanks of indentation, non-ASCII as
 // itself, no line end after the closing brace. Throws on a text that is not valid UTF-8.

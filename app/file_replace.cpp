@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -57,6 +58,38 @@ void _replace_file(const QString& source, const QString& target) {
 #else
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
         fail(target, QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+}
+
+bool _move_file_if_free(const QString& source, const QString& target) {
+#ifdef Q_OS_WIN
+    bool target_exists = false;
+    const std::string error = move_file_if_free_win(wide(source), wide(target), target_exists);
+    if (target_exists)
+        return false;
+    if (!error.empty())
+        fail(source, QString::fromStdString(error));
+    return true;
+#else
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+#ifdef __linux__
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        fail(source, QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+    // A file system that cannot refuse to replace in a rename: a second name that cannot be
+    // taken twice, then the first one dropped.
+    if (::link(from.constData(), to.constData()) != 0) {
+        if (errno == EEXIST)
+            return false;
+        fail(source, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ::unlink(from.constData());
+    return true;
 #endif
 }
 

@@ -13,4 +13,8 @@ void _write_file_synced(const QString& path, const QByteArray& bytes);
 // std::runtime_error; target is then unchanged.
 void _replace_file(const QString& source, const QString& target);
 
+// Moves source to target in one step unless target exists. Returns false, changing nothing,
+// when target exists; throws std::runtime_error on any other failure.
+bool _move_file_if_free(const QString& source, const QString& target);
+
 } // namespace app

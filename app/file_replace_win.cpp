@@ -40,4 +40,14 @@ std::string replace_file_win(const std::wstring& source, const std::wstring& tar
     return {};
 }
 
+std::string move_file_if_free_win(const std::wstring& source, const std::wstring& target,
+                                  bool& target_exists) {
+    target_exists = false;
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        return {};
+    const DWORD code = GetLastError();
+    target_exists = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    return system_error_text_win(code);
+}
+
 } // namespace app

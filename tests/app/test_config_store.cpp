@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,12 +42,18 @@ private slots:
     void save_replaces_former_file_and_stale_temporary();
     void save_failure_keeps_former_file_data();
     void save_failure_keeps_former_file();
+    void save_keeps_unreadable_file_data();
+    void save_keeps_unreadable_file();
+    void save_over_readable_file_creates_nothing_else_data();
+    void save_over_readable_file_creates_nothing_else();
+    void kept_file_never_replaces_an_earlier_one();
     void dpapi_protects_the_next_save();
 
 private:
     QString app_path(const QString& name) const { return QDir(_app_dir).filePath(name); }
     QString data_path(const QString& name) const { return QDir(_data_dir).filePath(name); }
     QStringList warnings() const;
+    QStringList data_files() const;
 
     std::optional<QTemporaryDir> _root;
     QString _app_dir;
@@ -111,6 +119,10 @@ QStringList TestConfigStore::warnings() const {
             found << line.mid(at + marker.size()).trimmed();
     }
     return found;
+}
+
+QStringList TestConfigStore::data_files() const {
+    return QDir(_data_dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 void TestConfigStore::envelope_data() {
@@ -420,14 +432,19 @@ void TestConfigStore::save_replaces_former_file_and_stale_temporary() {
 
 void TestConfigStore::save_failure_keeps_former_file_data() {
     QTest::addColumn<QString>("obstacle");
-    QTest::addRow("a folder stands at the temporary file's place") << QStringLiteral("temporary");
-    QTest::addRow("a file stands at the data folder's place") << QStringLiteral("data folder");
-    QTest::addRow("a text that is not UTF-8") << QStringLiteral("document");
+    QTest::addColumn<QByteArray>("former");
+    const QByteArray readable = "PLAIN1{\"db\": {\"server\": \"ANCIEN\"}}";
+    QTest::addRow("a folder stands at the temporary file's place") << QStringLiteral("temporary") << readable;
+    QTest::addRow("a file stands at the data folder's place") << QStringLiteral("data folder") << readable;
+    QTest::addRow("a text that is not UTF-8") << QStringLiteral("document") << readable;
+    // Nothing is set aside either when the new file cannot be written.
+    QTest::addRow("unreadable former file, a folder at the temporary file's place")
+        << QStringLiteral("temporary") << QByteArray("PLAIN1{\"db\": {");
 }
 
 void TestConfigStore::save_failure_keeps_former_file() {
     QFETCH(QString, obstacle);
-    const QByteArray former = "PLAIN1{\"db\": {\"server\": \"ANCIEN\"}}";
+    QFETCH(QByteArray, former);
     write_all(app::paths().CONFIG_FILE, former);
     SettingsDocument document = app::ConfigStore::defaults();
     document["db"]["server"] = "NOUVEAU";
@@ -444,6 +461,93 @@ void TestConfigStore::save_failure_keeps_former_file() {
     QVERIFY_THROWS_EXCEPTION(std::exception, app::ConfigStore::save(document));
     app::set_paths(_app_dir, _data_dir);
     QCOMPARE(read_all(app::paths().CONFIG_FILE), former);
+    QCOMPARE(data_files().filter(QStringLiteral("illisible")), QStringList());
+}
+
+void TestConfigStore::save_keeps_unreadable_file_data() {
+    QTest::addColumn<QByteArray>("former");
+    QTest::addRow("damaged JSON") << QByteArray(R"(PLAIN1{"db": {"server": "ANCIEN")");
+    QTest::addRow("neither magic") << QByteArray(R"({"db": {"server": "ANCIEN"}})");
+    // As a blob of another Windows account: it cannot be unprotected here.
+    QTest::addRow("DPAPI1 while DPAPI is absent") << QByteArray("DPAPI1\x01\x00\x00\x00\xd0\x8c\x9d\xdf", 14);
+    QTest::addRow("empty file") << QByteArray();
+    QTest::addRow("invalid UTF-8") << QByteArray("PLAIN1{\"db\": {\"server\": \"S\xe9\"}}");
+}
+
+void TestConfigStore::save_keeps_unreadable_file() {
+    QFETCH(QByteArray, former);
+    write_all(app::paths().CONFIG_FILE, former);
+    QCOMPARE(dumped(app::ConfigStore::load()), dumped(app::ConfigStore::defaults()));
+    SettingsDocument document = app::ConfigStore::defaults();
+    document["db"]["server"] = "NOUVEAU";
+
+    app::ConfigStore::save(document);
+    QCOMPARE(read_all(app::paths().CONFIG_FILE), app::MAGIC_PLAIN + app::_serialise_payload(document));
+    const QStringList kept = data_files().filter(QStringLiteral("illisible"));
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^config_doublons\.illisible-\d{8}-\d{6}\.enc$)"))
+                 .match(kept.first())
+                 .hasMatch(),
+             qPrintable(kept.first()));
+    QCOMPARE(read_all(data_path(kept.first())), former);
+    QCOMPARE(data_files(), (QStringList{QStringLiteral("config_doublons.enc"), kept.first(),
+                                        QStringLiteral("revo_verozivu.log")}));
+    const QString kept_warning = QStringLiteral("Configuration illisible conservée sous « %1 ».")
+                                     .arg(QDir::toNativeSeparators(data_path(kept.first())));
+    QCOMPARE(warnings(), (QStringList{WARNING_CURRENT, kept_warning}));
+
+    // The next save replaces the file it can now read, and sets nothing more aside.
+    app::ConfigStore::save(app::ConfigStore::load());
+    QCOMPARE(data_files().filter(QStringLiteral("illisible")), kept);
+    QCOMPARE(read_all(data_path(kept.first())), former);
+}
+
+void TestConfigStore::save_over_readable_file_creates_nothing_else_data() {
+    QTest::addColumn<QByteArray>("former"); // empty: no file
+    QTest::addRow("no former file") << QByteArray();
+    QTest::addRow("former settings") << QByteArray(R"(PLAIN1{"db": {"server": "ANCIEN"}})");
+    QTest::addRow("former file holding a list") << QByteArray(R"(PLAIN1[{"db": {"server": "ANCIEN"}}])");
+}
+
+void TestConfigStore::save_over_readable_file_creates_nothing_else() {
+    QFETCH(QByteArray, former);
+    if (!former.isEmpty())
+        write_all(app::paths().CONFIG_FILE, former);
+    SettingsDocument document = app::ConfigStore::defaults();
+    document["db"]["server"] = "NOUVEAU";
+    app::ConfigStore::save(document);
+    QCOMPARE(read_all(app::paths().CONFIG_FILE), app::MAGIC_PLAIN + app::_serialise_payload(document));
+    QCOMPARE(data_files(),
+             (QStringList{QStringLiteral("config_doublons.enc"), QStringLiteral("revo_verozivu.log")}));
+    QCOMPARE(warnings(), QStringList());
+}
+
+// Files set aside earlier keep their content: every name of the coming seconds is taken, so the
+// save takes the next name of its second.
+void TestConfigStore::kept_file_never_replaces_an_earlier_one() {
+    const QString& config_file = app::paths().CONFIG_FILE;
+    const QDateTime start = QDateTime::currentDateTime();
+    QHash<QString, QByteArray> earlier;
+    for (int second = -1; second <= 30; ++second) {
+        const QString path = app::_kept_file_path(config_file, start.addSecs(second), 1);
+        earlier.insert(path, "mis de côté plus tôt " + QByteArray::number(second));
+        write_all(path, earlier.value(path));
+    }
+    const QByteArray former = "PLAIN1{\"db\": ";
+    write_all(config_file, former);
+
+    app::ConfigStore::save(app::ConfigStore::defaults());
+    const QDateTime end = QDateTime::currentDateTime();
+    for (auto it = earlier.cbegin(); it != earlier.cend(); ++it)
+        QCOMPARE(read_all(it.key()), it.value());
+    QString kept;
+    for (QDateTime when = start; when <= end.addSecs(1) && kept.isEmpty(); when = when.addSecs(1))
+        if (QFile::exists(app::_kept_file_path(config_file, when, 2)))
+            kept = app::_kept_file_path(config_file, when, 2);
+    QVERIFY2(!kept.isEmpty(), qPrintable(data_files().join(u'\n')));
+    QVERIFY(kept.endsWith(QStringLiteral("-2.enc")));
+    QCOMPARE(read_all(kept), former);
+    QCOMPARE(data_files().size(), earlier.size() + 3); // and the new file, the log
 }
 
 void TestConfigStore::dpapi_protects_the_next_save() {

@@ -149,5 +149,32 @@ int main() {
         WIN_COMPARE(content_of(source).value_or("<absent>"), "new settings");
     });
 
+    struct KeepMove {
+        const char* name;
+        std::optional<std::string> target_before;
+    };
+    const KeepMove keep_moves[] = {
+        {"a free name is taken", std::nullopt},
+        {"an existing target is never replaced", std::string("kept earlier")},
+    };
+    for (const KeepMove& row : keep_moves) {
+        suite.run(std::string("move if free: ") + row.name, [&] {
+            TemporaryFolder folder;
+            const std::wstring source = folder.file(L"config_doublons.enc");
+            const std::wstring target = folder.file(L"config_doublons.illisible-20260703-140509.enc");
+            put(source, "unreadable settings");
+            if (row.target_before)
+                put(target, *row.target_before);
+            bool target_exists = !row.target_before;
+            const std::string error = app::move_file_if_free_win(source, target, target_exists);
+            WIN_COMPARE(target_exists, bool(row.target_before));
+            WIN_COMPARE(error.empty(), !row.target_before);
+            WIN_COMPARE(content_of(target).value_or("<absent>"),
+                        row.target_before.value_or("unreadable settings"));
+            WIN_COMPARE(content_of(source).value_or("<absent>"),
+                        row.target_before ? std::string("unreadable settings") : std::string("<absent>"));
+        });
+    }
+
     return suite.exit_status();
 }
