@@ -23,10 +23,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <typeinfo>
 #include <utility>
+
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#endif
 
 namespace mainwindow {
 
@@ -62,8 +68,24 @@ QString status_text_style(const QString& colour) {
     return QStringLiteral("color:") + colour + QStringLiteral("; font-size:9pt; font-weight:600;");
 }
 
+// The error's C++ type as a reader writes it ("std::runtime_error"): GCC and MinGW give
+// typeid's name mangled ("St13runtime_error"). Empty when it cannot be made readable.
+QString error_kind(const std::exception& error) {
+    const char* name = typeid(error).name();
+#if __has_include(<cxxabi.h>)
+    int status = -1;
+    const std::unique_ptr<char, void (*)(void*)> readable(
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), std::free);
+    return status == 0 && readable ? QString::fromUtf8(readable.get()) : QString();
+#else
+    return QString::fromUtf8(name);
+#endif
+}
+
 QString error_details(const std::exception& error) {
-    return QString::fromUtf8(typeid(error).name()) + QStringLiteral(": ") + QString::fromUtf8(error.what());
+    const QString kind = error_kind(error);
+    const QString text = QString::fromUtf8(error.what());
+    return kind.isEmpty() ? text : kind + QStringLiteral(": ") + text;
 }
 
 } // namespace

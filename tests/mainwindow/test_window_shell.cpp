@@ -238,6 +238,10 @@ void TestWindowShell::close_with_unwritable_settings_only_logs() {
             at = i;
     QVERIFY2(at >= 0, qPrintable(folder_->log_text()));
     QVERIFY2(at + 1 < lines.size() && !lines.at(at + 1).trimmed().isEmpty(), "the error's details follow");
+    // The kind of error as it is written in C++, then its text naming the file in the way.
+    QVERIFY2(lines.at(at + 1).startsWith(QStringLiteral("std::runtime_error: ")) &&
+                 lines.at(at + 1).contains(QStringLiteral("config_doublons.tmp")),
+             qPrintable(lines.at(at + 1)));
 }
 
 void TestWindowShell::site_label_opens_website() {
