@@ -1,8 +1,15 @@
 #include "app/log.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 class TestLog : public QObject {
     Q_OBJECT
@@ -26,7 +33,8 @@ void TestLog::record_format_data() {
     QTest::addRow("single-digit milliseconds")
         << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 9)) << int(app::LogLevel::Info)
         << QStringLiteral("2026-01-02 03:04:05,009 | INFO | message");
-    QTest::addRow("error level") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999)) << int(app::LogLevel::Error)
+    QTest::addRow("error level") << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59, 999))
+                                 << int(app::LogLevel::Error)
                                  << QStringLiteral("2026-12-31 23:59:59,999 | ERROR | message");
 }
 
@@ -74,12 +82,48 @@ void TestLog::error_details_follow_the_record() {
     QCOMPARE(lines.at(2), QByteArray("second detail"));
 }
 
+#ifdef Q_OS_LINUX
+// The descriptor this process holds open on the file, or -1.
+static int descriptor_of(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QFileInfoList entries = QDir(QStringLiteral("/proc/self/fd"))
+                                      .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        if (entry.symLinkTarget() == target)
+            return entry.fileName().toInt();
+    return -1;
+}
+#endif
+
+// For a moment the disk is full: the records of that moment are lost for good, neither held
+// back nor written late, and the log goes on as before once it can be written again.
 void TestLog::unwritable_log_is_dropped() {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        QSKIP("no /dev/full on this system");
-    app::open_log(QStringLiteral("/dev/full"));
+#ifndef Q_OS_LINUX
+    QSKIP("needs /proc/self/fd and /dev/full");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("revo_verozivu.log"));
+    app::open_log(path);
+    app::log_info(QStringLiteral("before"));
+    const int log = descriptor_of(path);
+    QVERIFY(log >= 0);
+    const int kept = ::dup(log);
+    const int full = ::open("/dev/full", O_WRONLY);
+    QVERIFY(kept >= 0 && full >= 0);
+    QCOMPARE(::dup2(full, log), log);
+    ::close(full);
     app::log_info(QStringLiteral("lost"));
     app::log_error(QStringLiteral("also lost"), QStringLiteral("details"));
+    QCOMPARE(::dup2(kept, log), log);
+    ::close(kept);
+    app::log_warning(QStringLiteral("after"));
+    app::close_log();
+
+    const QStringList lines = QString::fromUtf8(read_all(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).endsWith(QStringLiteral(" | INFO | before")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).endsWith(QStringLiteral(" | WARNING | after")), qPrintable(lines.at(1)));
+#endif
 }
 
 void TestLog::unopenable_log_fails() {
