@@ -10,7 +10,7 @@ using app::SqlValue;
 namespace {
 
 QDateTime at(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return app::wall_clock(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 const QDateTime FEBRUARY_START = at(2024, 2, 1);

@@ -1,6 +1,7 @@
 // The duplicate check in the main window: the request's checks, the report file's name and
 // folder, the journals text, the start of the job and the handling of its three outcomes.
 #include "app/constants.h"
+#include "app/records.h"
 #include "app/startup.h"
 #include "app/theme.h"
 #include "jobs/results.h"
@@ -268,12 +269,14 @@ void TestDuplicateCheck::accepted_filters_data() {
     QTest::addRow("same start and end day: the whole day")
         << "15.03.2024"
         << "150324" << QStringList{"date", "ct_num", "ec_montant"}
-        << QDateTime(QDate(2024, 3, 15), QTime(0, 0)) << QDateTime(QDate(2024, 3, 15), QTime(23, 59, 59))
+        << app::wall_clock(QDate(2024, 3, 15), QTime(0, 0))
+        << app::wall_clock(QDate(2024, 3, 15), QTime(23, 59, 59))
         << QStringList{"date", "ct_num", "ec_montant"};
     QTest::addRow("criteria in display order, whatever the order of ticking")
         << " 010124 "
         << "31/12/2024" << QStringList{"ec_echeance", "ec_refpiece", "date"}
-        << QDateTime(QDate(2024, 1, 1), QTime(0, 0)) << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))
+        << app::wall_clock(QDate(2024, 1, 1), QTime(0, 0))
+        << app::wall_clock(QDate(2024, 12, 31), QTime(23, 59, 59))
         << QStringList{"date", "ec_refpiece", "ec_echeance"};
 }
 
