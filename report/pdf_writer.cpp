@@ -5,6 +5,13 @@
 #include <QDir>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace report {
 
 namespace {
@@ -14,10 +21,25 @@ constexpr double LINE_WIDTH = 0.2;         // mm
 constexpr double TEXT_INSET = 1.0;         // mm, for left and right alignment
 constexpr double BASELINE_FACTOR = 0.3;    // of the font size, below the cell's middle
 constexpr double AUTO_BREAK_MARGIN = 20.0; // mm above the bottom edge
+constexpr HPDF_UINT MEMORY_POOL_BLOCK = 256 * 1024;
 
 double pt(double mm) {
     return mm * POINTS_PER_MM;
 }
+
+#if defined(__GLIBC__)
+// Keeps freed memory at the top of the heap for as long as it lives, then lets go of it.
+struct HeapTrimHold {
+    static constexpr int DEFAULT_TRIM_THRESHOLD = 128 * 1024;
+    HeapTrimHold() { mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024); }
+    ~HeapTrimHold() {
+        mallopt(M_TRIM_THRESHOLD, DEFAULT_TRIM_THRESHOLD);
+        malloc_trim(0);
+    }
+    HeapTrimHold(const HeapTrimHold&) = delete;
+    HeapTrimHold& operator=(const HeapTrimHold&) = delete;
+};
+#endif
 
 } // namespace
 
@@ -31,11 +53,13 @@ void PdfWriter::_on_error(HPDF_STATUS error, HPDF_STATUS detail, void* user_data
 }
 
 PdfWriter::PdfWriter() {
-    _doc = HPDF_New(&PdfWriter::_on_error, &_errors);
+    // A pooled allocator: a long report makes millions of small objects that all live as long
+    // as the document, so one malloc per object is pure cost.
+    _doc = HPDF_NewEx(&PdfWriter::_on_error, nullptr, nullptr, MEMORY_POOL_BLOCK, &_errors);
     if (!_doc)
         throw app::UserError(QStringLiteral("Le document PDF n’a pas pu être créé (mémoire insuffisante)."));
     try {
-        _check(HPDF_SetCompressionMode(_doc, HPDF_COMP_NONE), "création du document");
+        _check(HPDF_SetCompressionMode(_doc, HPDF_COMP_ALL), "création du document");
     } catch (...) {
         HPDF_Free(_doc);
         throw;
@@ -97,15 +121,15 @@ void PdfWriter::set_margins(double left, double top, double right) {
 
 void PdfWriter::add_page() {
     _require_intact("ajout d’une page");
+    _flush();
     _page = HPDF_AddPage(_doc);
     _check_handle(_page, "ajout d’une page");
     _check(HPDF_Page_SetWidth(_page, static_cast<HPDF_REAL>(pt(PAGE_WIDTH))), "format de la page");
     _check(HPDF_Page_SetHeight(_page, static_cast<HPDF_REAL>(pt(PAGE_HEIGHT))), "format de la page");
     _check(HPDF_Page_SetLineWidth(_page, static_cast<HPDF_REAL>(pt(LINE_WIDTH))), "épaisseur des traits");
     _page_fill[0] = _page_fill[1] = _page_fill[2] = 0.0; // a new page paints in black
-    if (_font)
-        _check(HPDF_Page_SetFontAndSize(_page, _font, static_cast<HPDF_REAL>(_font_size)),
-               "choix de la police");
+    _page_font = nullptr;                                // and has no font yet
+    _page_font_size = 0.0;
     _x = _left;
     _y = _top;
 }
@@ -116,17 +140,27 @@ HPDF_Font PdfWriter::_font_for(FontStyle style) {
         font =
             HPDF_GetFont(_doc, style == FontStyle::Bold ? "Helvetica-Bold" : "Helvetica", "WinAnsiEncoding");
         _check_handle(font, "chargement de la police");
+        // Measured once per byte here rather than by the library at every cell.
+        std::array<int, 256>& widths = style == FontStyle::Bold ? _bold_widths : _regular_widths;
+        for (int byte = 1; byte < 256; ++byte) {
+            const HPDF_BYTE one = static_cast<HPDF_BYTE>(byte);
+            widths[static_cast<std::size_t>(byte)] =
+                static_cast<int>(HPDF_Font_TextWidth(font, &one, 1).width);
+        }
+        _check(HPDF_OK, "mesure du texte");
     }
     return font;
 }
 
 void PdfWriter::set_font(FontStyle style, double size) {
     _require_intact("choix de la police");
+    // The font reaches the page only with the texts; refuse now what the library would refuse then.
+    if (!(size > 0 && size <= HPDF_MAX_FONTSIZE)) {
+        _errors.error = HPDF_PAGE_INVALID_FONT_SIZE;
+        _fail("choix de la police");
+    }
     _font = _font_for(style);
     _font_size = size;
-    if (_page)
-        _check(HPDF_Page_SetFontAndSize(_page, _font, static_cast<HPDF_REAL>(_font_size)),
-               "choix de la police");
 }
 
 void PdfWriter::set_fill_color(int red, int green, int blue) {
@@ -146,6 +180,82 @@ void PdfWriter::_apply_fill(double red, double green, double blue) {
     _page_fill[2] = blue;
 }
 
+void PdfWriter::Box::unite(const Box& other) {
+    left = std::min(left, other.left);
+    top = std::min(top, other.top);
+    right = std::max(right, other.right);
+    bottom = std::max(bottom, other.bottom);
+}
+
+void PdfWriter::_paint_path() {
+    const HPDF_STATUS painted = _path_paint == Paint::FillStroke ? HPDF_Page_FillStroke(_page)
+                                : _path_paint == Paint::Fill     ? HPDF_Page_Fill(_page)
+                                                                 : HPDF_Page_Stroke(_page);
+    _path_open = false;
+    _check(painted, "dessin d’une cellule");
+}
+
+// Paints what waits: the open path, then every pending text in one text object.
+void PdfWriter::_flush() {
+    if (!_page)
+        return;
+    if (_path_open)
+        _paint_path();
+    if (!_texts.empty()) {
+        _apply_fill(0.0, 0.0, 0.0);
+        _check(HPDF_Page_BeginText(_page), "écriture du texte");
+        // Where the text line starts, summed from the moves as written so that no drift builds up.
+        double line_x = 0, line_y = 0;
+        for (const PendingText& text : _texts) {
+            if (text.font != _page_font || text.size != _page_font_size) {
+                _check(HPDF_Page_SetFontAndSize(_page, text.font, static_cast<HPDF_REAL>(text.size)),
+                       "choix de la police");
+                _page_font = text.font;
+                _page_font_size = text.size;
+            }
+            const auto dx = static_cast<HPDF_REAL>(text.x - line_x);
+            const auto dy = static_cast<HPDF_REAL>(text.y - line_y);
+            _check(HPDF_Page_MoveTextPos(_page, dx, dy), "écriture du texte");
+            line_x += dx;
+            line_y += dy;
+            _check(HPDF_Page_ShowText(_page, _text_bytes.constData() + text.offset), "écriture du texte");
+        }
+        _check(HPDF_Page_EndText(_page), "écriture du texte");
+    }
+    _texts.clear();
+    _text_bytes.resize(0);
+    _line_start = 0;
+    _settled_any = false;
+}
+
+bool PdfWriter::_covers_pending_text(const Box& box) const {
+    const std::size_t first = _settled_any && _settled.overlaps(box) ? 0 : _line_start;
+    for (std::size_t i = first; i < _texts.size(); ++i)
+        if (_texts[i].ink.overlaps(box))
+            return true;
+    return false;
+}
+
+void PdfWriter::_settle_line() {
+    for (std::size_t i = _line_start; i < _texts.size(); ++i) {
+        if (_settled_any) {
+            _settled.unite(_texts[i].ink);
+        } else {
+            _settled = _texts[i].ink;
+            _settled_any = true;
+        }
+    }
+    _line_start = _texts.size();
+}
+
+int PdfWriter::_text_units(HPDF_Font font, const char* bytes, qsizetype length) {
+    const std::array<int, 256>& widths = font == _bold ? _bold_widths : _regular_widths;
+    int units = 0;
+    for (qsizetype i = 0; i < length; ++i)
+        units += widths[static_cast<unsigned char>(bytes[i])];
+    return units;
+}
+
 void PdfWriter::cell(double width, double height, const QString& text, Border border, Align align, bool fill,
                      Move move) {
     _require_page("dessin d’une cellule");
@@ -158,42 +268,66 @@ void PdfWriter::cell(double width, double height, const QString& text, Border bo
         width = PAGE_WIDTH - _right - _x;
 
     if (fill || border == Border::All) {
-        if (fill)
-            _apply_fill(_fill[0], _fill[1], _fill[2]);
+        const Paint paint = fill && border == Border::All ? Paint::FillStroke
+                            : fill                        ? Paint::Fill
+                                                          : Paint::Stroke;
+        const double pad = border == Border::All ? LINE_WIDTH / 2 : 0.0;
+        // A text drawn before must stay under this rectangle, as it would have been painted first.
+        if (_covers_pending_text({_x - pad, _y - pad, _x + width + pad, _y + height + pad}))
+            _flush();
+        const bool same_fill =
+            _path_fill[0] == _fill[0] && _path_fill[1] == _fill[1] && _path_fill[2] == _fill[2];
+        if (_path_open && (paint != _path_paint || (paint != Paint::Stroke && !same_fill)))
+            _paint_path();
+        if (!_path_open) {
+            if (paint != Paint::Stroke)
+                _apply_fill(_fill[0], _fill[1], _fill[2]);
+            _path_paint = paint;
+            std::copy(std::begin(_fill), std::end(_fill), std::begin(_path_fill));
+            _path_open = true;
+        }
         _check(HPDF_Page_Rectangle(_page, static_cast<HPDF_REAL>(pt(_x)),
                                    static_cast<HPDF_REAL>(pt(PAGE_HEIGHT - _y - height)),
                                    static_cast<HPDF_REAL>(pt(width)), static_cast<HPDF_REAL>(pt(height))),
                "dessin d’une cellule");
-        const HPDF_STATUS painted = fill && border == Border::All ? HPDF_Page_FillStroke(_page)
-                                    : fill                        ? HPDF_Page_Fill(_page)
-                                                                  : HPDF_Page_Stroke(_page);
-        _check(painted, "dessin d’une cellule");
     }
 
     if (!text.isEmpty()) {
         if (!_font)
             throw app::UserError(
                 QStringLiteral("Aucune police n’est choisie pour le texte du document PDF."));
-        const QByteArray bytes = text.toLatin1();
-        const double text_width = HPDF_Page_TextWidth(_page, bytes.constData()) / POINTS_PER_MM;
-        _check(HPDF_OK, "mesure du texte");
+        // Latin-1 straight into the page's text buffer; what Latin-1 cannot hold prints as "?".
+        const qsizetype offset = _text_bytes.size();
+        _text_bytes.resize(offset + text.size() + 1);
+        char* bytes = _text_bytes.data() + offset;
+        qsizetype length = 0;
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            bytes[length++] = unit <= 0xFF ? static_cast<char>(unit) : '?';
+        }
+        bytes[length] = '\0';
+        // The library stops at a NUL byte; so does the measure.
+        const qsizetype shown = static_cast<qsizetype>(std::strlen(bytes));
+        const double text_width = _text_units(_font, bytes, shown) * _font_size / 1000.0 / POINTS_PER_MM;
         double dx = TEXT_INSET;
         if (align == Align::Right)
             dx = width - TEXT_INSET - text_width;
         else if (align == Align::Centre)
             dx = (width - text_width) / 2;
         const double baseline = _y + height / 2 + BASELINE_FACTOR * _font_size / POINTS_PER_MM;
-        _apply_fill(0.0, 0.0, 0.0);
-        _check(HPDF_Page_BeginText(_page), "écriture du texte");
-        _check(HPDF_Page_TextOut(_page, static_cast<HPDF_REAL>(pt(_x + dx)),
-                                 static_cast<HPDF_REAL>(pt(PAGE_HEIGHT - baseline)), bytes.constData()),
-               "écriture du texte");
-        _check(HPDF_Page_EndText(_page), "écriture du texte");
+        const double left = _x + dx;
+        const double em = _font_size / POINTS_PER_MM;
+        const HPDF_Box glyphs = HPDF_Font_GetBBox(_font);
+        const double overhang = std::max(0.0, -glyphs.left / 1000.0) * em;
+        _texts.push_back({offset, _font, _font_size, pt(left), pt(PAGE_HEIGHT - baseline),
+                          Box{left - overhang, baseline - glyphs.top / 1000.0 * em,
+                              left + text_width + overhang, baseline - glyphs.bottom / 1000.0 * em}});
     }
 
     if (move == Move::NextLine) {
         _x = _left;
         _y += height;
+        _settle_line();
     } else {
         _x += width;
     }
@@ -202,11 +336,20 @@ void PdfWriter::cell(double width, double height, const QString& text, Border bo
 void PdfWriter::line_feed(double height) {
     _x = _left;
     _y += height;
+    _settle_line();
 }
 
 void PdfWriter::output(const QString& path) {
     _require_intact("enregistrement");
-    _check(HPDF_SaveToStream(_doc), "mise en forme du fichier");
+    _flush();
+    {
+#if defined(__GLIBC__)
+        // Each page is deflated with a fresh zlib state of some 256 KiB, freed again at once;
+        // glibc would hand that back to the kernel and fault it in anew for every page.
+        const HeapTrimHold hold;
+#endif
+        _check(HPDF_SaveToStream(_doc), "mise en forme du fichier");
+    }
 
     const QString shown = QDir::toNativeSeparators(path);
     QSaveFile file(path);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <hpdf.h>
+
+#include <array>
+#include <vector>
 
 namespace report {
 
@@ -14,6 +18,11 @@ namespace report {
 //
 // Every libharu failure becomes an app::UserError naming the libharu error codes; the document
 // is unusable afterwards.
+//
+// Page contents are compressed. Rectangles sharing a paint and a colour go into one path, and
+// texts wait for one text object at the end of the page, so a table row costs a handful of
+// operators instead of a dozen per cell. A text is painted before a later rectangle only when
+// that rectangle would cover it, so the page looks as if every cell had been painted in turn.
 class PdfWriter {
 public:
     enum class FontStyle { Regular, Bold };
@@ -21,7 +30,7 @@ public:
     enum class Align { Left, Centre, Right };
     enum class Move { Right, NextLine };
 
-    // A4 landscape, millimetres, no page yet, no compression.
+    // A4 landscape, millimetres, no page yet.
     PdfWriter();
     ~PdfWriter();
     PdfWriter(const PdfWriter&) = delete;
@@ -60,6 +69,28 @@ private:
     HPDF_Font _font_for(FontStyle style);
     void _apply_fill(double red, double green, double blue);
 
+    // A rectangle or a text's ink, millimetres from the top-left corner.
+    struct Box {
+        double left, top, right, bottom;
+        bool overlaps(const Box& other) const {
+            return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+        }
+        void unite(const Box& other);
+    };
+    enum class Paint { Stroke, Fill, FillStroke };
+    struct PendingText {
+        qsizetype offset; // of its NUL-terminated bytes in _text_bytes
+        HPDF_Font font;
+        double size;
+        double x, y; // points, PDF coordinates of the baseline's start
+        Box ink;
+    };
+    void _paint_path();
+    void _flush();
+    bool _covers_pending_text(const Box& box) const;
+    void _settle_line();
+    int _text_units(HPDF_Font font, const char* bytes, qsizetype length);
+
     ErrorState _errors;
     bool _failed = false;
     HPDF_Doc _doc = nullptr;
@@ -70,6 +101,25 @@ private:
     double _font_size = 12.0; // points
     double _fill[3] = {1.0, 1.0, 1.0};
     double _page_fill[3] = {-1.0, -1.0, -1.0}; // what the page's graphics state holds
+    HPDF_Font _page_font = nullptr;            // likewise, for the text state
+    double _page_font_size = 0.0;
+
+    // The open path: its rectangles are all painted alike, in one colour.
+    bool _path_open = false;
+    Paint _path_paint = Paint::Stroke;
+    double _path_fill[3] = {0.0, 0.0, 0.0};
+
+    // Texts of this page not yet painted, in the order they were drawn. Those of lines already
+    // left behind are only tested through the box around them all.
+    QByteArray _text_bytes;
+    std::vector<PendingText> _texts;
+    std::size_t _line_start = 0;
+    bool _settled_any = false;
+    Box _settled{};
+
+    // Glyph widths in thousandths of the font size, per Latin-1 byte, for the two fonts.
+    std::array<int, 256> _regular_widths{};
+    std::array<int, 256> _bold_widths{};
     bool _auto_page_break = true;
     double _left = 10.0;
     double _top = 10.0;

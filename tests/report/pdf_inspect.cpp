@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -113,14 +115,42 @@ QByteArray object_body(const QByteArray& file, qsizetype offset) {
     return file.mid(offset, end - offset);
 }
 
-QByteArray stream_of(const QByteArray& body) {
+QByteArray inflated(const QByteArray& data) {
+    QByteArray out;
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return {};
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    char chunk[1 << 14];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(chunk);
+        zs.avail_out = sizeof chunk;
+        status = inflate(&zs, Z_NO_FLUSH);
+        out.append(chunk, static_cast<qsizetype>(sizeof chunk - zs.avail_out));
+    }
+    inflateEnd(&zs);
+    if (status != Z_STREAM_END) {
+        qWarning("a content stream does not inflate (zlib %d)", status);
+        return {};
+    }
+    return out;
+}
+
+// The stream's data, inflated when the dictionary says it is deflated.
+QByteArray stream_of(const QByteArray& body, bool* deflated_out = nullptr) {
     qsizetype start = body.indexOf("stream");
+    const bool deflated = body.left(start).contains("/FlateDecode");
+    if (deflated_out)
+        *deflated_out = deflated;
     start += 6;
     if (body.mid(start, 2) == "\r\n")
         start += 2;
     else if (body[start] == '\n')
         start += 1;
-    return body.mid(start, body.indexOf("endstream", start) - start);
+    const QByteArray data = body.mid(start, body.indexOf("endstream", start) - start);
+    return deflated ? inflated(data) : data;
 }
 
 Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fonts) {
@@ -132,6 +162,7 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
     double size = 0;
     double tx = 0, ty = 0;
     QList<Rect> path;
+    int order = 0;
     const auto num = [&](int i) { return operands.at(i).number; };
     constexpr double PAGE_HEIGHT_PT = 210.0 / MM_PER_POINT;
     for (const Token& token : tokenize(stream)) {
@@ -144,14 +175,17 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
             line_width = num(0) * MM_PER_POINT;
         } else if (op == "rg") {
             fill = QColor::fromRgbF(num(0), num(1), num(2));
+        } else if (op == "g") {
+            fill = QColor::fromRgbF(num(0), num(0), num(0));
         } else if (op == "re") {
             path.append({num(0) * MM_PER_POINT, (PAGE_HEIGHT_PT - num(1) - num(3)) * MM_PER_POINT,
-                         num(2) * MM_PER_POINT, num(3) * MM_PER_POINT, QColor(), QString(), 0});
+                         num(2) * MM_PER_POINT, num(3) * MM_PER_POINT, QColor(), QString(), 0, 0});
         } else if (op == "B" || op == "f" || op == "S") {
             for (Rect rect : path) {
                 rect.fill = fill;
                 rect.paint = QString::fromLatin1(op);
                 rect.line_width = line_width;
+                rect.order = order++;
                 content.rects.append(rect);
             }
             path.clear();
@@ -165,7 +199,7 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
             ty += num(1);
         } else if (op == "Tj") {
             content.texts.append({QString::fromLatin1(operands.at(0).text), font, size, tx * MM_PER_POINT,
-                                  (PAGE_HEIGHT_PT - ty) * MM_PER_POINT});
+                                  (PAGE_HEIGHT_PT - ty) * MM_PER_POINT, fill, order++});
         }
         operands.clear();
     }
@@ -227,7 +261,10 @@ QList<Content> read_content(const QString& pdf) {
         const QString page =
             QString::fromLatin1(object_body(data, offsets.value(it.next().captured(1).toInt())));
         const int stream = contents.match(page).captured(1).toInt();
-        pages.append(interpret(stream_of(object_body(data, offsets.value(stream))), fonts_of(page)));
+        bool deflated = false;
+        pages.append(
+            interpret(stream_of(object_body(data, offsets.value(stream)), &deflated), fonts_of(page)));
+        pages.last().deflated = deflated;
     }
     return pages;
 }

@@ -150,6 +150,9 @@ void TestDuplicateReport::pages_break_after_21_rows() {
     const QList<QList<QColor>> fills = {QList<QColor>(20, SHADED) << WHITE, {WHITE, WHITE, SHADED, SHADED}};
     for (int p = 0; p < 2; ++p) {
         const Content& page = pages[p];
+        QVERIFY(page.deflated);
+        for (const Text& text : page.texts)
+            QVERIFY2(text.fill == QColor(Qt::black), qPrintable(text.text));
         QCOMPARE(title_texts(page),
                  QStringList(
                      {QStringLiteral("Quelm Connect - Contrôle des doublons des factures fournisseurs"),
