@@ -3,13 +3,22 @@
 #include "app/errors.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(Q_OS_WIN)
+#include <windows.h>
 #endif
 
 namespace report {
@@ -21,10 +30,20 @@ constexpr double LINE_WIDTH = 0.2;         // mm
 constexpr double TEXT_INSET = 1.0;         // mm, for left and right alignment
 constexpr double BASELINE_FACTOR = 0.3;    // of the font size, below the cell's middle
 constexpr double AUTO_BREAK_MARGIN = 20.0; // mm above the bottom edge
-constexpr HPDF_UINT MEMORY_POOL_BLOCK = 256 * 1024;
 
 double pt(double mm) {
     return mm * POINTS_PER_MM;
+}
+
+// Page coordinates go out in hundredths of a point (0.0035 mm): far below what a printer or a
+// screen shows, and a fifth shorter than the library's five decimals in a content stream that
+// is mostly numbers.
+qint64 hundredths(double mm) {
+    return static_cast<qint64>(std::llround(pt(mm) * 100));
+}
+
+HPDF_REAL coordinate(double mm) {
+    return static_cast<HPDF_REAL>(static_cast<double>(hundredths(mm)) / 100);
 }
 
 #if defined(__GLIBC__)
@@ -53,9 +72,7 @@ void PdfWriter::_on_error(HPDF_STATUS error, HPDF_STATUS detail, void* user_data
 }
 
 PdfWriter::PdfWriter() {
-    // A pooled allocator: a long report makes millions of small objects that all live as long
-    // as the document, so one malloc per object is pure cost.
-    _doc = HPDF_NewEx(&PdfWriter::_on_error, nullptr, nullptr, MEMORY_POOL_BLOCK, &_errors);
+    _doc = HPDF_New(&PdfWriter::_on_error, &_errors);
     if (!_doc)
         throw app::UserError(QStringLiteral("Le document PDF n’a pas pu être créé (mémoire insuffisante)."));
     try {
@@ -204,8 +221,9 @@ void PdfWriter::_flush() {
     if (!_texts.empty()) {
         _apply_fill(0.0, 0.0, 0.0);
         _check(HPDF_Page_BeginText(_page), "écriture du texte");
-        // Where the text line starts, summed from the moves as written so that no drift builds up.
-        double line_x = 0, line_y = 0;
+        // Moves are relative to where the text line starts; counted in whole hundredths, they
+        // neither drift nor print longer than they need.
+        qint64 line_x = 0, line_y = 0;
         for (const PendingText& text : _texts) {
             if (text.font != _page_font || text.size != _page_font_size) {
                 _check(HPDF_Page_SetFontAndSize(_page, text.font, static_cast<HPDF_REAL>(text.size)),
@@ -213,11 +231,11 @@ void PdfWriter::_flush() {
                 _page_font = text.font;
                 _page_font_size = text.size;
             }
-            const auto dx = static_cast<HPDF_REAL>(text.x - line_x);
-            const auto dy = static_cast<HPDF_REAL>(text.y - line_y);
+            const auto dx = static_cast<HPDF_REAL>(static_cast<double>(text.x - line_x) / 100);
+            const auto dy = static_cast<HPDF_REAL>(static_cast<double>(text.y - line_y) / 100);
             _check(HPDF_Page_MoveTextPos(_page, dx, dy), "écriture du texte");
-            line_x += dx;
-            line_y += dy;
+            line_x = text.x;
+            line_y = text.y;
             _check(HPDF_Page_ShowText(_page, _text_bytes.constData() + text.offset), "écriture du texte");
         }
         _check(HPDF_Page_EndText(_page), "écriture du texte");
@@ -286,9 +304,8 @@ void PdfWriter::cell(double width, double height, const QString& text, Border bo
             std::copy(std::begin(_fill), std::end(_fill), std::begin(_path_fill));
             _path_open = true;
         }
-        _check(HPDF_Page_Rectangle(_page, static_cast<HPDF_REAL>(pt(_x)),
-                                   static_cast<HPDF_REAL>(pt(PAGE_HEIGHT - _y - height)),
-                                   static_cast<HPDF_REAL>(pt(width)), static_cast<HPDF_REAL>(pt(height))),
+        _check(HPDF_Page_Rectangle(_page, coordinate(_x), coordinate(PAGE_HEIGHT - _y - height),
+                                   coordinate(width), coordinate(height)),
                "dessin d’une cellule");
     }
 
@@ -319,7 +336,7 @@ void PdfWriter::cell(double width, double height, const QString& text, Border bo
         const double em = _font_size / POINTS_PER_MM;
         const HPDF_Box glyphs = HPDF_Font_GetBBox(_font);
         const double overhang = std::max(0.0, -glyphs.left / 1000.0) * em;
-        _texts.push_back({offset, _font, _font_size, pt(left), pt(PAGE_HEIGHT - baseline),
+        _texts.push_back({offset, _font, _font_size, hundredths(left), hundredths(PAGE_HEIGHT - baseline),
                           Box{left - overhang, baseline - glyphs.top / 1000.0 * em,
                               left + text_width + overhang, baseline - glyphs.bottom / 1000.0 * em}});
     }
@@ -339,23 +356,90 @@ void PdfWriter::line_feed(double height) {
     _settle_line();
 }
 
+namespace {
+
+[[noreturn]] void _write_failed(const QString& path, const QString& reason) {
+    throw app::UserError(QStringLiteral("Impossible d’écrire le rapport PDF « %1 » : %2")
+                             .arg(QDir::toNativeSeparators(path), reason));
+}
+
+// Whether a finished file ends with the trailer: the library does not check its last flush.
+bool _ends_complete(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16 || !file.seek(file.size() - 16))
+        return false;
+    return file.read(16).contains("%%EOF");
+}
+
+// Puts `from` in place of `to` in one step, replacing what was there.
+QString _replace_file(const QString& from, const QString& to) {
+#if defined(Q_OS_WIN)
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                    reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    return qt_error_string(static_cast<int>(GetLastError()));
+#else
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    return qt_error_string(errno);
+#endif
+}
+
+} // namespace
+
 void PdfWriter::output(const QString& path) {
     _require_intact("enregistrement");
     _flush();
+
+    // Beside the target, so that it can take the target's place in one step.
+    QTemporaryFile temporary(QFileInfo(path).absolutePath() + QStringLiteral("/.rapport-XXXXXX.pdf.tmp"));
+    if (!temporary.open())
+        _write_failed(path, temporary.errorString());
+    temporary.close();
+    // The library opens files by an 8-bit name; a name the system's code page cannot spell (on
+    // Windows) goes through memory instead.
+    const QByteArray native = QFile::encodeName(temporary.fileName());
+    if (QFile::decodeName(native) != temporary.fileName()) {
+        _output_through_memory(path);
+        return;
+    }
+
+    HPDF_STATUS status = HPDF_OK;
     {
 #if defined(__GLIBC__)
         // Each page is deflated with a fresh zlib state of some 256 KiB, freed again at once;
         // glibc would hand that back to the kernel and fault it in anew for every page.
         const HeapTrimHold hold;
 #endif
+        // Straight to the disk: the finished file is never held in memory.
+        status = HPDF_SaveToFile(_doc, native.constData());
+    }
+    if (_errors.error == HPDF_FILE_OPEN_ERROR || _errors.error == HPDF_FILE_IO_ERROR) {
+        const int system_error = static_cast<int>(_errors.detail);
+        HPDF_ResetError(_doc);
+        _errors = {};
+        _write_failed(path, qt_error_string(system_error));
+    }
+    _check(status, "mise en forme du fichier");
+    if (!_ends_complete(temporary.fileName()))
+        _write_failed(path, QStringLiteral("le fichier écrit est incomplet."));
+    const QString refused = _replace_file(temporary.fileName(), path);
+    if (!refused.isEmpty())
+        _write_failed(path, refused);
+    temporary.setAutoRemove(false);
+}
+
+void PdfWriter::_output_through_memory(const QString& path) {
+    {
+#if defined(__GLIBC__)
+        const HeapTrimHold hold;
+#endif
         _check(HPDF_SaveToStream(_doc), "mise en forme du fichier");
     }
-
-    const QString shown = QDir::toNativeSeparators(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw app::UserError(
-            QStringLiteral("Impossible d’écrire le rapport PDF « %1 » : %2").arg(shown, file.errorString()));
+        _write_failed(path, file.errorString());
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
         HPDF_UINT32 size = static_cast<HPDF_UINT32>(buffer.size());
@@ -372,15 +456,13 @@ void PdfWriter::output(const QString& path) {
         if (size > 0 && file.write(buffer.constData(), size) != static_cast<qint64>(size)) {
             const QString reason = file.errorString();
             file.cancelWriting();
-            throw app::UserError(
-                QStringLiteral("Impossible d’écrire le rapport PDF « %1 » : %2").arg(shown, reason));
+            _write_failed(path, reason);
         }
         if (at_end)
             break;
     }
     if (!file.commit())
-        throw app::UserError(
-            QStringLiteral("Impossible d’écrire le rapport PDF « %1 » : %2").arg(shown, file.errorString()));
+        _write_failed(path, file.errorString());
 }
 
 } // namespace report

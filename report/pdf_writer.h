@@ -49,7 +49,8 @@ public:
     void line_feed(double height);
     // Millimetres from the top edge of the page.
     double get_y() const { return _y; }
-    // The whole document, written to `path` in one piece: a failed write leaves no file.
+    // The whole document, written to `path` in one piece: a failed write leaves no file and
+    // keeps what was there.
     void output(const QString& path);
 
     static constexpr double PAGE_WIDTH = 297.0;
@@ -82,13 +83,14 @@ private:
         qsizetype offset; // of its NUL-terminated bytes in _text_bytes
         HPDF_Font font;
         double size;
-        double x, y; // points, PDF coordinates of the baseline's start
+        qint64 x, y; // hundredths of a point, PDF coordinates of the baseline's start
         Box ink;
     };
     void _paint_path();
     void _flush();
     bool _covers_pending_text(const Box& box) const;
     void _settle_line();
+    void _output_through_memory(const QString& path);
     int _text_units(HPDF_Font font, const char* bytes, qsizetype length);
 
     ErrorState _errors;

@@ -109,6 +109,7 @@ private slots:
     void no_records_give_one_page();
     void fonts_are_referenced_not_embedded();
     void folder_is_made_with_parents();
+    void an_existing_report_is_replaced();
     void failures_leave_no_file_data();
     void failures_leave_no_file();
 
@@ -360,6 +361,19 @@ void TestDuplicateReport::folder_is_made_with_parents() {
     const QString path = _folder.filePath(QStringLiteral("new/deeper/rapport.pdf"));
     QCOMPARE(write(groups({2, 3}), path), qMakePair(5, 2));
     QVERIFY(QFile::exists(path));
+}
+
+void TestDuplicateReport::an_existing_report_is_replaced() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("rapport.pdf"));
+    write(groups({2, 3}), path);
+    write(groups({2}), path);
+    // Nothing left beside it, not even hidden.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("rapport.pdf")});
+    QCOMPARE(title_texts(pdf_inspect::read_content(path).value(0)).value(4),
+             QStringLiteral("2 écriture(s) dans 1 groupe(s) détecté(s) - édité le 03.07.2026 09:15"));
 }
 
 void TestDuplicateReport::failures_leave_no_file_data() {
