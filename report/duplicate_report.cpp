@@ -70,6 +70,15 @@ std::array<QString, 7> _cell_texts(const app::DuplicateRecord& record) {
     };
 }
 
+// Counted apart so that the set of keys is gone before the document takes its memory.
+int _count_groups(const QList<app::DuplicateRecord>& records) {
+    QSet<QString> keys;
+    keys.reserve(records.size());
+    for (const auto& record : records)
+        keys.insert(record.GroupKey.to_text());
+    return static_cast<int>(keys.size());
+}
+
 QString _date(const QDateTime& value) {
     return value.toString(QStringLiteral("dd.MM.yyyy"));
 }
@@ -88,10 +97,7 @@ QPair<int, int> create_pdf_report(const QList<app::DuplicateRecord>& records, co
         throw app::UserError(QStringLiteral(
             "Le composant PDF nécessaire au rapport est absent : le rapport ne peut pas être créé."));
 
-    QSet<QString> keys;
-    for (const auto& record : records)
-        keys.insert(record.GroupKey.to_text());
-    const int duplicate_groups = static_cast<int>(keys.size());
+    const int duplicate_groups = _count_groups(records);
     const int record_count = static_cast<int>(records.size());
 
     const QString folder = QFileInfo(output_file).absolutePath();

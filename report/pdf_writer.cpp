@@ -42,8 +42,22 @@ qint64 hundredths(double mm) {
     return static_cast<qint64>(std::llround(pt(mm) * 100));
 }
 
-HPDF_REAL coordinate(double mm) {
-    return static_cast<HPDF_REAL>(static_cast<double>(hundredths(mm)) / 100);
+// The library holds and prints coordinates as floats, with five decimals: above 256 pt a
+// float is often too far from its hundredth to print as one ("396.85001"). A neighbour within
+// 0.02 pt (0.007 mm) that prints short is taken instead. The choice depends on the position
+// alone, so cells that share an edge still share it exactly.
+qint64 edge(double mm) {
+    const qint64 wanted = hundredths(mm);
+    for (const qint64 shift : {0, 1, -1, 2, -2}) {
+        const double value = static_cast<double>(wanted + shift) / 100;
+        if (std::abs(static_cast<double>(static_cast<HPDF_REAL>(value)) - value) < 4e-6)
+            return wanted + shift;
+    }
+    return wanted;
+}
+
+HPDF_REAL real(qint64 hundredths) {
+    return static_cast<HPDF_REAL>(static_cast<double>(hundredths) / 100);
 }
 
 #if defined(__GLIBC__)
@@ -147,6 +161,7 @@ void PdfWriter::add_page() {
     _page_fill[0] = _page_fill[1] = _page_fill[2] = 0.0; // a new page paints in black
     _page_font = nullptr;                                // and has no font yet
     _page_font_size = 0.0;
+    _page_leading = 0.0f;
     _x = _left;
     _y = _top;
 }
@@ -221,29 +236,88 @@ void PdfWriter::_flush() {
     if (!_texts.empty()) {
         _apply_fill(0.0, 0.0, 0.0);
         _check(HPDF_Page_BeginText(_page), "écriture du texte");
-        // Moves are relative to where the text line starts; counted in whole hundredths, they
-        // neither drift nor print longer than they need.
-        qint64 line_x = 0, line_y = 0;
-        for (const PendingText& text : _texts) {
-            if (text.font != _page_font || text.size != _page_font_size) {
-                _check(HPDF_Page_SetFontAndSize(_page, text.font, static_cast<HPDF_REAL>(text.size)),
-                       "choix de la police");
-                _page_font = text.font;
-                _page_font_size = text.size;
-            }
-            const auto dx = static_cast<HPDF_REAL>(static_cast<double>(text.x - line_x) / 100);
-            const auto dy = static_cast<HPDF_REAL>(static_cast<double>(text.y - line_y) / 100);
-            _check(HPDF_Page_MoveTextPos(_page, dx, dy), "écriture du texte");
-            line_x = text.x;
-            line_y = text.y;
-            _check(HPDF_Page_ShowText(_page, _text_bytes.constData() + text.offset), "écriture du texte");
-        }
+        _show_texts();
         _check(HPDF_Page_EndText(_page), "écriture du texte");
     }
     _texts.clear();
     _text_bytes.resize(0);
     _line_start = 0;
     _settled_any = false;
+}
+
+// Texts of one line share a baseline. Lines that follow each other with the same cells and
+// fonts, at one distance, are a table: it goes out column by column, so that each next row of
+// a column is a "'" away rather than a move. Texts are all black, so their order is free.
+void PdfWriter::_show_texts() {
+    struct Line {
+        std::size_t begin, end;
+    };
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < _texts.size();) {
+        std::size_t j = i + 1;
+        while (j < _texts.size() && _texts[j].y == _texts[i].y)
+            ++j;
+        lines.push_back({i, j});
+        i = j;
+    }
+    const auto alike = [&](const Line& a, const Line& b) {
+        if (a.end - a.begin != b.end - b.begin)
+            return false;
+        for (std::size_t k = 0; k < a.end - a.begin; ++k) {
+            const PendingText& p = _texts[a.begin + k];
+            const PendingText& q = _texts[b.begin + k];
+            if (p.cell != q.cell || p.font != q.font || p.size != q.size)
+                return false;
+        }
+        return true;
+    };
+
+    // Moves are relative to where the text line starts. Across, they count in whole hundredths
+    // and so neither drift nor print longer than they need; down, a table's rows keep their
+    // exact distance, which no rounding of each row would.
+    qint64 line_x = 0;
+    double line_y = 0;
+    for (std::size_t first = 0; first < lines.size();) {
+        std::size_t last = first + 1;
+        double pitch = 0;
+        while (last < lines.size() && alike(lines[first], lines[last])) {
+            const double step = _texts[lines[last - 1].begin].y - _texts[lines[last].begin].y;
+            if (step <= 0 || (pitch != 0 && std::abs(step - pitch) > 0.001))
+                break;
+            pitch = step;
+            ++last;
+        }
+        const auto leading = static_cast<HPDF_REAL>(pitch);
+        if (pitch != 0 && leading != _page_leading) {
+            _check(HPDF_Page_SetTextLeading(_page, leading), "écriture du texte");
+            _page_leading = leading;
+        }
+        const std::size_t columns = lines[first].end - lines[first].begin;
+        for (std::size_t column = 0; column < columns; ++column) {
+            for (std::size_t row = first; row < last; ++row) {
+                const PendingText& text = _texts[lines[row].begin + column];
+                if (text.font != _page_font || text.size != _page_font_size) {
+                    _check(HPDF_Page_SetFontAndSize(_page, text.font, static_cast<HPDF_REAL>(text.size)),
+                           "choix de la police");
+                    _page_font = text.font;
+                    _page_font_size = text.size;
+                }
+                const char* bytes = _text_bytes.constData() + text.offset;
+                if (row > first && text.x == line_x) {
+                    _check(HPDF_Page_ShowTextNextLine(_page, bytes), "écriture du texte");
+                    line_y -= static_cast<double>(leading);
+                    continue;
+                }
+                const auto dx = static_cast<HPDF_REAL>(static_cast<double>(text.x - line_x) / 100);
+                const auto dy = static_cast<HPDF_REAL>(text.y - line_y);
+                _check(HPDF_Page_MoveTextPos(_page, dx, dy), "écriture du texte");
+                line_x = text.x;
+                line_y += static_cast<double>(dy);
+                _check(HPDF_Page_ShowText(_page, bytes), "écriture du texte");
+            }
+        }
+        first = last;
+    }
 }
 
 bool PdfWriter::_covers_pending_text(const Box& box) const {
@@ -304,8 +378,9 @@ void PdfWriter::cell(double width, double height, const QString& text, Border bo
             std::copy(std::begin(_fill), std::end(_fill), std::begin(_path_fill));
             _path_open = true;
         }
-        _check(HPDF_Page_Rectangle(_page, coordinate(_x), coordinate(PAGE_HEIGHT - _y - height),
-                                   coordinate(width), coordinate(height)),
+        const qint64 left = edge(_x), right = edge(_x + width);
+        const qint64 bottom = edge(PAGE_HEIGHT - _y - height), top = edge(PAGE_HEIGHT - _y);
+        _check(HPDF_Page_Rectangle(_page, real(left), real(bottom), real(right - left), real(top - bottom)),
                "dessin d’une cellule");
     }
 
@@ -336,7 +411,8 @@ void PdfWriter::cell(double width, double height, const QString& text, Border bo
         const double em = _font_size / POINTS_PER_MM;
         const HPDF_Box glyphs = HPDF_Font_GetBBox(_font);
         const double overhang = std::max(0.0, -glyphs.left / 1000.0) * em;
-        _texts.push_back({offset, _font, _font_size, hundredths(left), hundredths(PAGE_HEIGHT - baseline),
+        _texts.push_back({offset, _font, _font_size, hundredths(_x), hundredths(left),
+                          pt(PAGE_HEIGHT - baseline),
                           Box{left - overhang, baseline - glyphs.top / 1000.0 * em,
                               left + text_width + overhang, baseline - glyphs.bottom / 1000.0 * em}});
     }

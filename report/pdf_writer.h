@@ -83,11 +83,14 @@ private:
         qsizetype offset; // of its NUL-terminated bytes in _text_bytes
         HPDF_Font font;
         double size;
-        qint64 x, y; // hundredths of a point, PDF coordinates of the baseline's start
+        qint64 cell; // the cell's left edge, hundredths of a point
+        qint64 x;    // hundredths of a point, PDF coordinates of the baseline's start
+        double y;    // points
         Box ink;
     };
     void _paint_path();
     void _flush();
+    void _show_texts();
     bool _covers_pending_text(const Box& box) const;
     void _settle_line();
     void _output_through_memory(const QString& path);
@@ -105,6 +108,7 @@ private:
     double _page_fill[3] = {-1.0, -1.0, -1.0}; // what the page's graphics state holds
     HPDF_Font _page_font = nullptr;            // likewise, for the text state
     double _page_font_size = 0.0;
+    HPDF_REAL _page_leading = 0.0f; // points
 
     // The open path: its rectangles are all painted alike, in one colour.
     bool _path_open = false;

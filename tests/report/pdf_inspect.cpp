@@ -161,6 +161,7 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
     QString font;
     double size = 0;
     double tx = 0, ty = 0;
+    double leading = 0;
     QList<Rect> path;
     int order = 0;
     const auto num = [&](int i) { return operands.at(i).number; };
@@ -197,7 +198,13 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
         } else if (op == "Td") {
             tx += num(0);
             ty += num(1);
-        } else if (op == "Tj") {
+        } else if (op == "TL") {
+            leading = num(0);
+        } else if (op == "T*") {
+            ty -= leading;
+        } else if (op == "Tj" || op == "'") {
+            if (op == "'")
+                ty -= leading;
             content.texts.append({QString::fromLatin1(operands.at(0).text), font, size, tx * MM_PER_POINT,
                                   (PAGE_HEIGHT_PT - ty) * MM_PER_POINT, fill, order++});
         }

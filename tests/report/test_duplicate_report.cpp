@@ -196,6 +196,11 @@ void TestDuplicateReport::pages_break_after_21_rows() {
                 QVERIFY(qAbs(cell.line_width - 0.2) < 0.001);
                 QVERIFY2(cell.fill == fills[p][r],
                          qPrintable(QStringLiteral("page %1 row %2").arg(p + 1).arg(r + 1)));
+                // Every cell text on its own row's baseline, down to the last row of the page.
+                const Text* text = text_at(page, COLUMN_LEFT[c], 46 + 7 * r);
+                QVERIFY(text);
+                QVERIFY2(qAbs(text->baseline - (46 + 7 * r + 3.5 + 0.3 * 8 * 25.4 / 72)) < TOLERANCE,
+                         qPrintable(text->text));
             }
         }
     }
