@@ -209,14 +209,18 @@ bool peer_usable(const QString& script) {
 }
 
 void print_row(const char* who, int rows, const Figures& f) {
-    std::printf("%-9s %8d rows  %8.3f s  %7.1f µs/row  peak %7.1f MiB  file %7.2f MiB\n", who, rows,
-                f.seconds, f.seconds * 1e6 / rows, f.peak_mib, f.file_mib);
+    std::printf("%-9s %8d rows  %8.3f s  %7.1f µs/row  peak %7.1f MiB  file %7.2f MiB", who, rows, f.seconds,
+                f.seconds * 1e6 / rows, f.peak_mib, f.file_mib);
+    if (f.rows_peak_mib >= 0)
+        std::printf("  (peak with the rows alone %.1f MiB)", f.rows_peak_mib);
+    std::printf("\n");
 }
 
 int run_all(const QString& peer_script) {
     const bool with_peer = !peer_script.isEmpty() && peer_usable(peer_script);
     if (!peer_script.isEmpty() && !with_peer)
         std::printf("peer left out: %s or reportlab for %s missing\n", qPrintable(peer_script), PYTHON);
+    std::printf("build type: %s\n", QUELM_BUILD_TYPE);
     QTemporaryDir folder;
     const QString self = QCoreApplication::applicationFilePath();
     for (const int rows : {1000, 10000, 100000}) {

@@ -23,6 +23,8 @@ namespace report {
 // texts wait for one text object at the end of the page, so a table row costs a handful of
 // operators instead of a dozen per cell. A text is painted before a later rectangle only when
 // that rectangle would cover it, so the page looks as if every cell had been painted in turn.
+// Positions go out in hundredths of a point. Until the document is written, libharu keeps every
+// page's content uncompressed in 4 KiB blocks, so a short content stream is also less memory.
 class PdfWriter {
 public:
     enum class FontStyle { Regular, Bold };
