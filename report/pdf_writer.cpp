@@ -506,6 +506,16 @@ void PdfWriter::output(const QString& path) {
     _check(status, "mise en forme du fichier");
     if (!_ends_complete(temporary.fileName()))
         _write_failed(path, QStringLiteral("le fichier écrit est incomplet."));
+#if !defined(Q_OS_WIN)
+    // A temporary file is private to its owner; the report gets what the file it replaces had,
+    // or what a new file usually gets.
+    const QFileDevice::Permissions permissions = QFileInfo::exists(path)
+                                                     ? QFile::permissions(path)
+                                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(temporary.fileName(), permissions);
+#endif
     const QString refused = _replace_file(temporary.fileName(), path);
     if (!refused.isEmpty())
         _write_failed(path, refused);

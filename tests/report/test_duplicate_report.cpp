@@ -373,7 +373,18 @@ void TestDuplicateReport::an_existing_report_is_replaced() {
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("rapport.pdf"));
     write(groups({2, 3}), path);
+#if defined(Q_OS_UNIX)
+    // Readable by others like any new file, and the permissions of the report it replaces kept.
+    QVERIFY(QFile::permissions(path).testFlag(QFileDevice::ReadOther));
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                         QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, own));
+#endif
     write(groups({2}), path);
+#if defined(Q_OS_UNIX)
+    QCOMPARE(QFile::permissions(path), own);
+#endif
     // Nothing left beside it, not even hidden.
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("rapport.pdf")});
