@@ -6,8 +6,6 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -115,26 +113,18 @@ QByteArray object_body(const QByteArray& file, qsizetype offset) {
     return file.mid(offset, end - offset);
 }
 
+// A FlateDecode stream is zlib data, which qUncompress reads behind a big-endian size hint
+// (it grows its buffer when the hint is short).
 QByteArray inflated(const QByteArray& data) {
-    QByteArray out;
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return {};
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    char chunk[1 << 14];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef*>(chunk);
-        zs.avail_out = sizeof chunk;
-        status = inflate(&zs, Z_NO_FLUSH);
-        out.append(chunk, static_cast<qsizetype>(sizeof chunk - zs.avail_out));
-    }
-    inflateEnd(&zs);
-    if (status != Z_STREAM_END) {
-        qWarning("a content stream does not inflate (zlib %d)", status);
-        return {};
-    }
+    const quint32 hint = static_cast<quint32>(qMin<qsizetype>(data.size() * 8 + 1024, 1 << 26));
+    QByteArray framed;
+    framed.reserve(data.size() + 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        framed.append(static_cast<char>((hint >> shift) & 0xFF));
+    framed.append(data);
+    const QByteArray out = qUncompress(framed);
+    if (out.isEmpty())
+        qWarning("a content stream does not inflate");
     return out;
 }
 
