@@ -111,10 +111,12 @@ QList<app::DuplicateRecord> make_records(int rows) {
     return records;
 }
 
-void write(const QList<app::DuplicateRecord>& records, const QString& path) {
+// The peer's header: database TEST, all journals.
+void write(const QList<app::DuplicateRecord>& records, const QString& path,
+           const QString& database = u"TEST"_qs, const QString& journals = u"Tous les journaux"_qs) {
     report::create_pdf_report(
-        records, path, QStringLiteral("TEST"), QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
-        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)), QStringLiteral("Tous les journaux"),
+        records, path, database, QDateTime(QDate(2024, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)), journals,
         {QStringLiteral("date"), QStringLiteral("ct_num"), QStringLiteral("ec_montant")});
 }
 
@@ -258,7 +260,8 @@ int main(int argc, char** argv) {
     app::components().pdf = true;
     const QStringList arguments = application.arguments().mid(1);
     if (arguments.size() == 2 && arguments[0] == QLatin1String("--sample")) {
-        write(sample_records(30), arguments[1]);
+        write(sample_records(30), arguments[1], QStringLiteral("SOCIETE_DEMO"),
+              QStringLiteral("ACH — Achats, HA — Achats divers"));
         return 0;
     }
     if (arguments.size() == 2 && arguments[0] == QLatin1String("--peer"))
