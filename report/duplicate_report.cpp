@@ -11,6 +11,8 @@
 #include <QMutex>
 #include <QSet>
 
+#include <array>
+
 namespace report {
 
 namespace {
@@ -46,12 +48,35 @@ ReportClock _current_clock() {
     return [] { return QDateTime::currentDateTime(); };
 }
 
-QStringList _cell_texts(const app::DuplicateRecord& record) {
+// _clip_pdf's text as the cell prints it: the cut ends in "...". Everything else in it went
+// through _pdf_text already, and that function is idempotent, so a second pass would only cost.
+QString _cell_clip(const app::SqlValue& value, int length) {
+    QString text = _clip_pdf(value, length);
+    if (text.endsWith(u'\u2026')) {
+        text.chop(1);
+        text.append(QLatin1String("..."));
+    }
+    return text;
+}
+
+// The seven cell texts of a row, ready to print: a formatted date is plain digits and full
+// stops, and an amount either digits and marks or _pdf_text's own result.
+std::array<QString, 7> _cell_texts(const app::DuplicateRecord& record) {
     return {
-        _format_date(record.RealDate),      _clip_pdf(record.EC_Piece, 18), _clip_pdf(record.CT_Num, 20),
-        _format_amount(record.EC_Montant),  _clip_pdf(record.JO_Num, 12),   _clip_pdf(record.EC_RefPiece, 27),
-        _clip_pdf(record.EC_Reference, 67),
+        _format_date(record.RealDate),       _cell_clip(record.EC_Piece, 18),
+        _cell_clip(record.CT_Num, 20),       _format_amount(record.EC_Montant),
+        _cell_clip(record.JO_Num, 12),       _cell_clip(record.EC_RefPiece, 27),
+        _cell_clip(record.EC_Reference, 67),
     };
+}
+
+// Counted apart so that the set of keys is gone before the document takes its memory.
+int _count_groups(const QList<app::DuplicateRecord>& records) {
+    QSet<QString> keys;
+    keys.reserve(records.size());
+    for (const auto& record : records)
+        keys.insert(record.GroupKey.to_text());
+    return static_cast<int>(keys.size());
 }
 
 QString _date(const QDateTime& value) {
@@ -72,10 +97,7 @@ QPair<int, int> create_pdf_report(const QList<app::DuplicateRecord>& records, co
         throw app::UserError(QStringLiteral(
             "Le composant PDF nécessaire au rapport est absent : le rapport ne peut pas être créé."));
 
-    QSet<QString> keys;
-    for (const auto& record : records)
-        keys.insert(record.GroupKey.to_text());
-    const int duplicate_groups = static_cast<int>(keys.size());
+    const int duplicate_groups = _count_groups(records);
     const int record_count = static_cast<int>(records.size());
 
     const QString folder = QFileInfo(output_file).absolutePath();
@@ -138,9 +160,9 @@ QPair<int, int> create_pdf_report(const QList<app::DuplicateRecord>& records, co
         else
             pdf.set_fill_color(255, 255, 255);
         pdf.set_font(FontStyle::Regular, 8);
-        const QStringList texts = _cell_texts(record);
-        for (qsizetype c = 0; c < texts.size(); ++c)
-            pdf.cell(COLUMNS[c].width, ROW_HEIGHT, _pdf_text(texts[c]), Border::All, COLUMNS[c].align, true,
+        const std::array<QString, 7> texts = _cell_texts(record);
+        for (std::size_t c = 0; c < texts.size(); ++c)
+            pdf.cell(COLUMNS[c].width, ROW_HEIGHT, texts[c], Border::All, COLUMNS[c].align, true,
                      Move::Right);
         pdf.line_feed(ROW_HEIGHT);
     }

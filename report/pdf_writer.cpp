@@ -3,7 +3,29 @@
 #include "app/errors.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 namespace report {
 
@@ -18,6 +40,45 @@ constexpr double AUTO_BREAK_MARGIN = 20.0; // mm above the bottom edge
 double pt(double mm) {
     return mm * POINTS_PER_MM;
 }
+
+// Page coordinates go out in hundredths of a point (0.0035 mm): far below what a printer or a
+// screen shows, and a fifth shorter than the library's five decimals in a content stream that
+// is mostly numbers.
+qint64 hundredths(double mm) {
+    return static_cast<qint64>(std::llround(pt(mm) * 100));
+}
+
+// The library holds and prints coordinates as floats, with five decimals: above 256 pt a
+// float is often too far from its hundredth to print as one ("396.85001"). A neighbour within
+// 0.02 pt (0.007 mm) that prints short is taken instead. The choice depends on the position
+// alone, so cells that share an edge still share it exactly.
+qint64 edge(double mm) {
+    const qint64 wanted = hundredths(mm);
+    for (const qint64 shift : {0, 1, -1, 2, -2}) {
+        const double value = static_cast<double>(wanted + shift) / 100;
+        if (std::abs(static_cast<double>(static_cast<HPDF_REAL>(value)) - value) < 4e-6)
+            return wanted + shift;
+    }
+    return wanted;
+}
+
+HPDF_REAL real(qint64 hundredths) {
+    return static_cast<HPDF_REAL>(static_cast<double>(hundredths) / 100);
+}
+
+#if defined(__GLIBC__)
+// Keeps freed memory at the top of the heap for as long as it lives, then lets go of it.
+struct HeapTrimHold {
+    static constexpr int DEFAULT_TRIM_THRESHOLD = 128 * 1024;
+    HeapTrimHold() { mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024); }
+    ~HeapTrimHold() {
+        mallopt(M_TRIM_THRESHOLD, DEFAULT_TRIM_THRESHOLD);
+        malloc_trim(0);
+    }
+    HeapTrimHold(const HeapTrimHold&) = delete;
+    HeapTrimHold& operator=(const HeapTrimHold&) = delete;
+};
+#endif
 
 } // namespace
 
@@ -35,7 +96,7 @@ PdfWriter::PdfWriter() {
     if (!_doc)
         throw app::UserError(QStringLiteral("Le document PDF n’a pas pu être créé (mémoire insuffisante)."));
     try {
-        _check(HPDF_SetCompressionMode(_doc, HPDF_COMP_NONE), "création du document");
+        _check(HPDF_SetCompressionMode(_doc, HPDF_COMP_ALL), "création du document");
     } catch (...) {
         HPDF_Free(_doc);
         throw;
@@ -97,15 +158,16 @@ void PdfWriter::set_margins(double left, double top, double right) {
 
 void PdfWriter::add_page() {
     _require_intact("ajout d’une page");
+    _flush();
     _page = HPDF_AddPage(_doc);
     _check_handle(_page, "ajout d’une page");
     _check(HPDF_Page_SetWidth(_page, static_cast<HPDF_REAL>(pt(PAGE_WIDTH))), "format de la page");
     _check(HPDF_Page_SetHeight(_page, static_cast<HPDF_REAL>(pt(PAGE_HEIGHT))), "format de la page");
     _check(HPDF_Page_SetLineWidth(_page, static_cast<HPDF_REAL>(pt(LINE_WIDTH))), "épaisseur des traits");
     _page_fill[0] = _page_fill[1] = _page_fill[2] = 0.0; // a new page paints in black
-    if (_font)
-        _check(HPDF_Page_SetFontAndSize(_page, _font, static_cast<HPDF_REAL>(_font_size)),
-               "choix de la police");
+    _page_font = nullptr;                                // and has no font yet
+    _page_font_size = 0.0;
+    _page_leading = 0.0f;
     _x = _left;
     _y = _top;
 }
@@ -116,17 +178,27 @@ HPDF_Font PdfWriter::_font_for(FontStyle style) {
         font =
             HPDF_GetFont(_doc, style == FontStyle::Bold ? "Helvetica-Bold" : "Helvetica", "WinAnsiEncoding");
         _check_handle(font, "chargement de la police");
+        // Measured once per byte here rather than by the library at every cell.
+        std::array<int, 256>& widths = style == FontStyle::Bold ? _bold_widths : _regular_widths;
+        for (int byte = 1; byte < 256; ++byte) {
+            const HPDF_BYTE one = static_cast<HPDF_BYTE>(byte);
+            widths[static_cast<std::size_t>(byte)] =
+                static_cast<int>(HPDF_Font_TextWidth(font, &one, 1).width);
+        }
+        _check(HPDF_OK, "mesure du texte");
     }
     return font;
 }
 
 void PdfWriter::set_font(FontStyle style, double size) {
     _require_intact("choix de la police");
+    // The font reaches the page only with the texts; refuse now what the library would refuse then.
+    if (!(size > 0 && size <= HPDF_MAX_FONTSIZE)) {
+        _errors.error = HPDF_PAGE_INVALID_FONT_SIZE;
+        _fail("choix de la police");
+    }
     _font = _font_for(style);
     _font_size = size;
-    if (_page)
-        _check(HPDF_Page_SetFontAndSize(_page, _font, static_cast<HPDF_REAL>(_font_size)),
-               "choix de la police");
 }
 
 void PdfWriter::set_fill_color(int red, int green, int blue) {
@@ -146,6 +218,142 @@ void PdfWriter::_apply_fill(double red, double green, double blue) {
     _page_fill[2] = blue;
 }
 
+void PdfWriter::Box::unite(const Box& other) {
+    left = std::min(left, other.left);
+    top = std::min(top, other.top);
+    right = std::max(right, other.right);
+    bottom = std::max(bottom, other.bottom);
+}
+
+void PdfWriter::_paint_path() {
+    const HPDF_STATUS painted = _path_paint == Paint::FillStroke ? HPDF_Page_FillStroke(_page)
+                                : _path_paint == Paint::Fill     ? HPDF_Page_Fill(_page)
+                                                                 : HPDF_Page_Stroke(_page);
+    _path_open = false;
+    _check(painted, "dessin d’une cellule");
+}
+
+// Paints what waits: the open path, then every pending text in one text object.
+void PdfWriter::_flush() {
+    if (!_page)
+        return;
+    if (_path_open)
+        _paint_path();
+    if (!_texts.empty()) {
+        _apply_fill(0.0, 0.0, 0.0);
+        _check(HPDF_Page_BeginText(_page), "écriture du texte");
+        _show_texts();
+        _check(HPDF_Page_EndText(_page), "écriture du texte");
+    }
+    _texts.clear();
+    _text_bytes.resize(0);
+    _line_start = 0;
+    _settled_any = false;
+}
+
+// Texts of one line share a baseline. Lines that follow each other with the same cells and
+// fonts, at one distance, are a table: it goes out column by column, so that each next row of
+// a column is a "'" away rather than a move. Texts are all black, so their order is free.
+void PdfWriter::_show_texts() {
+    struct Line {
+        std::size_t begin, end;
+    };
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < _texts.size();) {
+        std::size_t j = i + 1;
+        while (j < _texts.size() && _texts[j].y == _texts[i].y)
+            ++j;
+        lines.push_back({i, j});
+        i = j;
+    }
+    const auto alike = [&](const Line& a, const Line& b) {
+        if (a.end - a.begin != b.end - b.begin)
+            return false;
+        for (std::size_t k = 0; k < a.end - a.begin; ++k) {
+            const PendingText& p = _texts[a.begin + k];
+            const PendingText& q = _texts[b.begin + k];
+            if (p.cell != q.cell || p.font != q.font || p.size != q.size)
+                return false;
+        }
+        return true;
+    };
+
+    // Moves are relative to where the text line starts. Across, they count in whole hundredths
+    // and so neither drift nor print longer than they need; down, a table's rows keep their
+    // exact distance, which no rounding of each row would.
+    qint64 line_x = 0;
+    double line_y = 0;
+    for (std::size_t first = 0; first < lines.size();) {
+        std::size_t last = first + 1;
+        double pitch = 0;
+        while (last < lines.size() && alike(lines[first], lines[last])) {
+            const double step = _texts[lines[last - 1].begin].y - _texts[lines[last].begin].y;
+            if (step <= 0 || (pitch != 0 && std::abs(step - pitch) > 0.001))
+                break;
+            pitch = step;
+            ++last;
+        }
+        const auto leading = static_cast<HPDF_REAL>(pitch);
+        if (pitch != 0 && leading != _page_leading) {
+            _check(HPDF_Page_SetTextLeading(_page, leading), "écriture du texte");
+            _page_leading = leading;
+        }
+        const std::size_t columns = lines[first].end - lines[first].begin;
+        for (std::size_t column = 0; column < columns; ++column) {
+            for (std::size_t row = first; row < last; ++row) {
+                const PendingText& text = _texts[lines[row].begin + column];
+                if (text.font != _page_font || text.size != _page_font_size) {
+                    _check(HPDF_Page_SetFontAndSize(_page, text.font, static_cast<HPDF_REAL>(text.size)),
+                           "choix de la police");
+                    _page_font = text.font;
+                    _page_font_size = text.size;
+                }
+                const char* bytes = _text_bytes.constData() + text.offset;
+                if (row > first && text.x == line_x) {
+                    _check(HPDF_Page_ShowTextNextLine(_page, bytes), "écriture du texte");
+                    line_y -= static_cast<double>(leading);
+                    continue;
+                }
+                const auto dx = static_cast<HPDF_REAL>(static_cast<double>(text.x - line_x) / 100);
+                const auto dy = static_cast<HPDF_REAL>(text.y - line_y);
+                _check(HPDF_Page_MoveTextPos(_page, dx, dy), "écriture du texte");
+                line_x = text.x;
+                line_y += static_cast<double>(dy);
+                _check(HPDF_Page_ShowText(_page, bytes), "écriture du texte");
+            }
+        }
+        first = last;
+    }
+}
+
+bool PdfWriter::_covers_pending_text(const Box& box) const {
+    const std::size_t first = _settled_any && _settled.overlaps(box) ? 0 : _line_start;
+    for (std::size_t i = first; i < _texts.size(); ++i)
+        if (_texts[i].ink.overlaps(box))
+            return true;
+    return false;
+}
+
+void PdfWriter::_settle_line() {
+    for (std::size_t i = _line_start; i < _texts.size(); ++i) {
+        if (_settled_any) {
+            _settled.unite(_texts[i].ink);
+        } else {
+            _settled = _texts[i].ink;
+            _settled_any = true;
+        }
+    }
+    _line_start = _texts.size();
+}
+
+int PdfWriter::_text_units(HPDF_Font font, const char* bytes, qsizetype length) {
+    const std::array<int, 256>& widths = font == _bold ? _bold_widths : _regular_widths;
+    int units = 0;
+    for (qsizetype i = 0; i < length; ++i)
+        units += widths[static_cast<unsigned char>(bytes[i])];
+    return units;
+}
+
 void PdfWriter::cell(double width, double height, const QString& text, Border border, Align align, bool fill,
                      Move move) {
     _require_page("dessin d’une cellule");
@@ -158,42 +366,67 @@ void PdfWriter::cell(double width, double height, const QString& text, Border bo
         width = PAGE_WIDTH - _right - _x;
 
     if (fill || border == Border::All) {
-        if (fill)
-            _apply_fill(_fill[0], _fill[1], _fill[2]);
-        _check(HPDF_Page_Rectangle(_page, static_cast<HPDF_REAL>(pt(_x)),
-                                   static_cast<HPDF_REAL>(pt(PAGE_HEIGHT - _y - height)),
-                                   static_cast<HPDF_REAL>(pt(width)), static_cast<HPDF_REAL>(pt(height))),
+        const Paint paint = fill && border == Border::All ? Paint::FillStroke
+                            : fill                        ? Paint::Fill
+                                                          : Paint::Stroke;
+        const double pad = border == Border::All ? LINE_WIDTH / 2 : 0.0;
+        // A text drawn before must stay under this rectangle, as it would have been painted first.
+        if (_covers_pending_text({_x - pad, _y - pad, _x + width + pad, _y + height + pad}))
+            _flush();
+        const bool same_fill =
+            _path_fill[0] == _fill[0] && _path_fill[1] == _fill[1] && _path_fill[2] == _fill[2];
+        if (_path_open && (paint != _path_paint || (paint != Paint::Stroke && !same_fill)))
+            _paint_path();
+        if (!_path_open) {
+            if (paint != Paint::Stroke)
+                _apply_fill(_fill[0], _fill[1], _fill[2]);
+            _path_paint = paint;
+            std::copy(std::begin(_fill), std::end(_fill), std::begin(_path_fill));
+            _path_open = true;
+        }
+        const qint64 left = edge(_x), right = edge(_x + width);
+        const qint64 bottom = edge(PAGE_HEIGHT - _y - height), top = edge(PAGE_HEIGHT - _y);
+        _check(HPDF_Page_Rectangle(_page, real(left), real(bottom), real(right - left), real(top - bottom)),
                "dessin d’une cellule");
-        const HPDF_STATUS painted = fill && border == Border::All ? HPDF_Page_FillStroke(_page)
-                                    : fill                        ? HPDF_Page_Fill(_page)
-                                                                  : HPDF_Page_Stroke(_page);
-        _check(painted, "dessin d’une cellule");
     }
 
     if (!text.isEmpty()) {
         if (!_font)
             throw app::UserError(
                 QStringLiteral("Aucune police n’est choisie pour le texte du document PDF."));
-        const QByteArray bytes = text.toLatin1();
-        const double text_width = HPDF_Page_TextWidth(_page, bytes.constData()) / POINTS_PER_MM;
-        _check(HPDF_OK, "mesure du texte");
+        // Latin-1 straight into the page's text buffer; what Latin-1 cannot hold prints as "?".
+        const qsizetype offset = _text_bytes.size();
+        _text_bytes.resize(offset + text.size() + 1);
+        char* bytes = _text_bytes.data() + offset;
+        qsizetype length = 0;
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            bytes[length++] = unit <= 0xFF ? static_cast<char>(unit) : '?';
+        }
+        bytes[length] = '\0';
+        // The library stops at a NUL byte; so does the measure.
+        const qsizetype shown = static_cast<qsizetype>(std::strlen(bytes));
+        const double text_width = _text_units(_font, bytes, shown) * _font_size / 1000.0 / POINTS_PER_MM;
         double dx = TEXT_INSET;
         if (align == Align::Right)
             dx = width - TEXT_INSET - text_width;
         else if (align == Align::Centre)
             dx = (width - text_width) / 2;
         const double baseline = _y + height / 2 + BASELINE_FACTOR * _font_size / POINTS_PER_MM;
-        _apply_fill(0.0, 0.0, 0.0);
-        _check(HPDF_Page_BeginText(_page), "écriture du texte");
-        _check(HPDF_Page_TextOut(_page, static_cast<HPDF_REAL>(pt(_x + dx)),
-                                 static_cast<HPDF_REAL>(pt(PAGE_HEIGHT - baseline)), bytes.constData()),
-               "écriture du texte");
-        _check(HPDF_Page_EndText(_page), "écriture du texte");
+        const double left = _x + dx;
+        const double em = _font_size / POINTS_PER_MM;
+        const HPDF_Box glyphs = HPDF_Font_GetBBox(_font);
+        const double overhang = std::max(0.0, -glyphs.left / 1000.0) * em;
+        _texts.push_back({offset, _font, _font_size, hundredths(_x), hundredths(left),
+                          pt(PAGE_HEIGHT - baseline),
+                          Box{left - overhang, baseline - glyphs.top / 1000.0 * em,
+                              left + text_width + overhang, baseline - glyphs.bottom / 1000.0 * em}});
     }
 
     if (move == Move::NextLine) {
         _x = _left;
         _y += height;
+        _settle_line();
     } else {
         _x += width;
     }
@@ -202,17 +435,103 @@ void PdfWriter::cell(double width, double height, const QString& text, Border bo
 void PdfWriter::line_feed(double height) {
     _x = _left;
     _y += height;
+    _settle_line();
 }
+
+namespace {
+
+[[noreturn]] void _write_failed(const QString& path, const QString& reason) {
+    throw app::UserError(QStringLiteral("Impossible d’écrire le rapport PDF « %1 » : %2")
+                             .arg(QDir::toNativeSeparators(path), reason));
+}
+
+// Whether a finished file ends with the trailer: the library does not check its last flush.
+bool _ends_complete(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16 || !file.seek(file.size() - 16))
+        return false;
+    return file.read(16).contains("%%EOF");
+}
+
+// Puts `from` in place of `to` in one step, replacing what was there.
+QString _replace_file(const QString& from, const QString& to) {
+#if defined(Q_OS_WIN)
+    if (MoveFileExW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(from).utf16()),
+                    reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(to).utf16()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    return qt_error_string(static_cast<int>(GetLastError()));
+#else
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    return qt_error_string(errno);
+#endif
+}
+
+} // namespace
 
 void PdfWriter::output(const QString& path) {
     _require_intact("enregistrement");
-    _check(HPDF_SaveToStream(_doc), "mise en forme du fichier");
+    _flush();
 
-    const QString shown = QDir::toNativeSeparators(path);
+    // Beside the target, so that it can take the target's place in one step.
+    QTemporaryFile temporary(QFileInfo(path).absolutePath() + QStringLiteral("/.rapport-XXXXXX.pdf.tmp"));
+    if (!temporary.open())
+        _write_failed(path, temporary.errorString());
+    temporary.close();
+    // The library opens files by an 8-bit name; a name the system's code page cannot spell (on
+    // Windows) goes through memory instead.
+    const QByteArray native = QFile::encodeName(temporary.fileName());
+    if (QFile::decodeName(native) != temporary.fileName()) {
+        _output_through_memory(path);
+        return;
+    }
+
+    HPDF_STATUS status = HPDF_OK;
+    {
+#if defined(__GLIBC__)
+        // Each page is deflated with a fresh zlib state of some 256 KiB, freed again at once;
+        // glibc would hand that back to the kernel and fault it in anew for every page.
+        const HeapTrimHold hold;
+#endif
+        // Straight to the disk: the finished file is never held in memory.
+        status = HPDF_SaveToFile(_doc, native.constData());
+    }
+    if (_errors.error == HPDF_FILE_OPEN_ERROR || _errors.error == HPDF_FILE_IO_ERROR) {
+        const int system_error = static_cast<int>(_errors.detail);
+        HPDF_ResetError(_doc);
+        _errors = {};
+        _write_failed(path, qt_error_string(system_error));
+    }
+    _check(status, "mise en forme du fichier");
+    if (!_ends_complete(temporary.fileName()))
+        _write_failed(path, QStringLiteral("le fichier écrit est incomplet."));
+#if !defined(Q_OS_WIN)
+    // A temporary file is private to its owner; the report gets what the file it replaces had,
+    // or what a new file usually gets.
+    const QFileDevice::Permissions permissions = QFileInfo::exists(path)
+                                                     ? QFile::permissions(path)
+                                                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                           QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(temporary.fileName(), permissions);
+#endif
+    const QString refused = _replace_file(temporary.fileName(), path);
+    if (!refused.isEmpty())
+        _write_failed(path, refused);
+    temporary.setAutoRemove(false);
+}
+
+void PdfWriter::_output_through_memory(const QString& path) {
+    {
+#if defined(__GLIBC__)
+        const HeapTrimHold hold;
+#endif
+        _check(HPDF_SaveToStream(_doc), "mise en forme du fichier");
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw app::UserError(
-            QStringLiteral("Impossible d’écrire le rapport PDF « %1 » : %2").arg(shown, file.errorString()));
+        _write_failed(path, file.errorString());
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
         HPDF_UINT32 size = static_cast<HPDF_UINT32>(buffer.size());
@@ -229,15 +548,13 @@ void PdfWriter::output(const QString& path) {
         if (size > 0 && file.write(buffer.constData(), size) != static_cast<qint64>(size)) {
             const QString reason = file.errorString();
             file.cancelWriting();
-            throw app::UserError(
-                QStringLiteral("Impossible d’écrire le rapport PDF « %1 » : %2").arg(shown, reason));
+            _write_failed(path, reason);
         }
         if (at_end)
             break;
     }
     if (!file.commit())
-        throw app::UserError(
-            QStringLiteral("Impossible d’écrire le rapport PDF « %1 » : %2").arg(shown, file.errorString()));
+        _write_failed(path, file.errorString());
 }
 
 } // namespace report

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <hpdf.h>
+
+#include <array>
+#include <vector>
 
 namespace report {
 
@@ -14,6 +18,13 @@ namespace report {
 //
 // Every libharu failure becomes an app::UserError naming the libharu error codes; the document
 // is unusable afterwards.
+//
+// Page contents are compressed. Rectangles sharing a paint and a colour go into one path, and
+// texts wait for one text object at the end of the page, so a table row costs a handful of
+// operators instead of a dozen per cell. A text is painted before a later rectangle only when
+// that rectangle would cover it, so the page looks as if every cell had been painted in turn.
+// Positions go out in hundredths of a point. Until the document is written, libharu keeps every
+// page's content uncompressed in 4 KiB blocks, so a short content stream is also less memory.
 class PdfWriter {
 public:
     enum class FontStyle { Regular, Bold };
@@ -21,7 +32,7 @@ public:
     enum class Align { Left, Centre, Right };
     enum class Move { Right, NextLine };
 
-    // A4 landscape, millimetres, no page yet, no compression.
+    // A4 landscape, millimetres, no page yet.
     PdfWriter();
     ~PdfWriter();
     PdfWriter(const PdfWriter&) = delete;
@@ -40,7 +51,8 @@ public:
     void line_feed(double height);
     // Millimetres from the top edge of the page.
     double get_y() const { return _y; }
-    // The whole document, written to `path` in one piece: a failed write leaves no file.
+    // The whole document, written to `path` in one piece: a failed write leaves no file and
+    // keeps what was there.
     void output(const QString& path);
 
     static constexpr double PAGE_WIDTH = 297.0;
@@ -60,6 +72,32 @@ private:
     HPDF_Font _font_for(FontStyle style);
     void _apply_fill(double red, double green, double blue);
 
+    // A rectangle or a text's ink, millimetres from the top-left corner.
+    struct Box {
+        double left, top, right, bottom;
+        bool overlaps(const Box& other) const {
+            return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+        }
+        void unite(const Box& other);
+    };
+    enum class Paint { Stroke, Fill, FillStroke };
+    struct PendingText {
+        qsizetype offset; // of its NUL-terminated bytes in _text_bytes
+        HPDF_Font font;
+        double size;
+        qint64 cell; // the cell's left edge, hundredths of a point
+        qint64 x;    // hundredths of a point, PDF coordinates of the baseline's start
+        double y;    // points
+        Box ink;
+    };
+    void _paint_path();
+    void _flush();
+    void _show_texts();
+    bool _covers_pending_text(const Box& box) const;
+    void _settle_line();
+    void _output_through_memory(const QString& path);
+    int _text_units(HPDF_Font font, const char* bytes, qsizetype length);
+
     ErrorState _errors;
     bool _failed = false;
     HPDF_Doc _doc = nullptr;
@@ -70,6 +108,26 @@ private:
     double _font_size = 12.0; // points
     double _fill[3] = {1.0, 1.0, 1.0};
     double _page_fill[3] = {-1.0, -1.0, -1.0}; // what the page's graphics state holds
+    HPDF_Font _page_font = nullptr;            // likewise, for the text state
+    double _page_font_size = 0.0;
+    HPDF_REAL _page_leading = 0.0f; // points
+
+    // The open path: its rectangles are all painted alike, in one colour.
+    bool _path_open = false;
+    Paint _path_paint = Paint::Stroke;
+    double _path_fill[3] = {0.0, 0.0, 0.0};
+
+    // Texts of this page not yet painted, in the order they were drawn. Those of lines already
+    // left behind are only tested through the box around them all.
+    QByteArray _text_bytes;
+    std::vector<PendingText> _texts;
+    std::size_t _line_start = 0;
+    bool _settled_any = false;
+    Box _settled{};
+
+    // Glyph widths in thousandths of the font size, per Latin-1 byte, for the two fonts.
+    std::array<int, 256> _regular_widths{};
+    std::array<int, 256> _bold_widths{};
     bool _auto_page_break = true;
     double _left = 10.0;
     double _top = 10.0;

@@ -149,9 +149,26 @@ QString _group_thousands(const QString& digits) {
     return result;
 }
 
+// True when _pdf_text would give the text back as it is: Latin-1 without a no-break space or
+// a line break, and no blank at either end. Most ledger values are so, and skip the copies.
+bool _already_clean(const QString& value) {
+    if (value.isEmpty())
+        return true;
+    if (value.front().isSpace() || value.back().isSpace())
+        return false;
+    for (const QChar c : value) {
+        const char16_t unit = c.unicode();
+        if (unit > 0xFF || unit == u'\u00A0' || unit == u'\n' || unit == u'\r')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString _pdf_text(const QString& value) {
+    if (_already_clean(value))
+        return value;
     QString text = value;
     for (const auto& replacement : REPLACEMENTS)
         text.replace(QChar(replacement.from), QLatin1String(replacement.to));

@@ -113,14 +113,34 @@ QByteArray object_body(const QByteArray& file, qsizetype offset) {
     return file.mid(offset, end - offset);
 }
 
-QByteArray stream_of(const QByteArray& body) {
+// A FlateDecode stream is zlib data, which qUncompress reads behind a big-endian size hint
+// (it grows its buffer when the hint is short).
+QByteArray inflated(const QByteArray& data) {
+    const quint32 hint = static_cast<quint32>(qMin<qsizetype>(data.size() * 8 + 1024, 1 << 26));
+    QByteArray framed;
+    framed.reserve(data.size() + 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        framed.append(static_cast<char>((hint >> shift) & 0xFF));
+    framed.append(data);
+    const QByteArray out = qUncompress(framed);
+    if (out.isEmpty())
+        qWarning("a content stream does not inflate");
+    return out;
+}
+
+// The stream's data, inflated when the dictionary says it is deflated.
+QByteArray stream_of(const QByteArray& body, bool* deflated_out = nullptr) {
     qsizetype start = body.indexOf("stream");
+    const bool deflated = body.left(start).contains("/FlateDecode");
+    if (deflated_out)
+        *deflated_out = deflated;
     start += 6;
     if (body.mid(start, 2) == "\r\n")
         start += 2;
     else if (body[start] == '\n')
         start += 1;
-    return body.mid(start, body.indexOf("endstream", start) - start);
+    const QByteArray data = body.mid(start, body.indexOf("endstream", start) - start);
+    return deflated ? inflated(data) : data;
 }
 
 Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fonts) {
@@ -131,7 +151,9 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
     QString font;
     double size = 0;
     double tx = 0, ty = 0;
+    double leading = 0;
     QList<Rect> path;
+    int order = 0;
     const auto num = [&](int i) { return operands.at(i).number; };
     constexpr double PAGE_HEIGHT_PT = 210.0 / MM_PER_POINT;
     for (const Token& token : tokenize(stream)) {
@@ -144,14 +166,17 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
             line_width = num(0) * MM_PER_POINT;
         } else if (op == "rg") {
             fill = QColor::fromRgbF(num(0), num(1), num(2));
+        } else if (op == "g") {
+            fill = QColor::fromRgbF(num(0), num(0), num(0));
         } else if (op == "re") {
             path.append({num(0) * MM_PER_POINT, (PAGE_HEIGHT_PT - num(1) - num(3)) * MM_PER_POINT,
-                         num(2) * MM_PER_POINT, num(3) * MM_PER_POINT, QColor(), QString(), 0});
+                         num(2) * MM_PER_POINT, num(3) * MM_PER_POINT, QColor(), QString(), 0, 0});
         } else if (op == "B" || op == "f" || op == "S") {
             for (Rect rect : path) {
                 rect.fill = fill;
                 rect.paint = QString::fromLatin1(op);
                 rect.line_width = line_width;
+                rect.order = order++;
                 content.rects.append(rect);
             }
             path.clear();
@@ -163,9 +188,15 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
         } else if (op == "Td") {
             tx += num(0);
             ty += num(1);
-        } else if (op == "Tj") {
+        } else if (op == "TL") {
+            leading = num(0);
+        } else if (op == "T*") {
+            ty -= leading;
+        } else if (op == "Tj" || op == "'") {
+            if (op == "'")
+                ty -= leading;
             content.texts.append({QString::fromLatin1(operands.at(0).text), font, size, tx * MM_PER_POINT,
-                                  (PAGE_HEIGHT_PT - ty) * MM_PER_POINT});
+                                  (PAGE_HEIGHT_PT - ty) * MM_PER_POINT, fill, order++});
         }
         operands.clear();
     }
@@ -227,7 +258,10 @@ QList<Content> read_content(const QString& pdf) {
         const QString page =
             QString::fromLatin1(object_body(data, offsets.value(it.next().captured(1).toInt())));
         const int stream = contents.match(page).captured(1).toInt();
-        pages.append(interpret(stream_of(object_body(data, offsets.value(stream))), fonts_of(page)));
+        bool deflated = false;
+        pages.append(
+            interpret(stream_of(object_body(data, offsets.value(stream)), &deflated), fonts_of(page)));
+        pages.last().deflated = deflated;
     }
     return pages;
 }

@@ -5,7 +5,7 @@
 #include <QString>
 
 // Reading a written report back: the words as poppler lays them out, and the drawing
-// operations of each page's (uncompressed) content stream. Every measure is in millimetres
+// operations of each page's content stream (inflated when deflated). Every measure is in millimetres
 // from the page's top-left corner.
 namespace pdf_inspect {
 
@@ -23,6 +23,7 @@ struct Rect {
     QColor fill;   // the fill colour in force when the rectangle was painted
     QString paint; // B (fill and stroke), f (fill), S (stroke)
     double line_width;
+    int order; // of painting on its page, shared with the texts
 };
 
 struct Text {
@@ -30,11 +31,14 @@ struct Text {
     QString font; // base font name
     double size;  // points
     double x, baseline;
+    QColor fill; // the colour it is painted in
+    int order;
 };
 
 struct Content {
     QList<Rect> rects;
     QList<Text> texts;
+    bool deflated = false; // the stream was stored compressed
 };
 
 // Fails the calling test (QVERIFY inside) through an empty result when the tool fails.

@@ -109,6 +109,7 @@ private slots:
     void no_records_give_one_page();
     void fonts_are_referenced_not_embedded();
     void folder_is_made_with_parents();
+    void an_existing_report_is_replaced();
     void failures_leave_no_file_data();
     void failures_leave_no_file();
 
@@ -150,6 +151,9 @@ void TestDuplicateReport::pages_break_after_21_rows() {
     const QList<QList<QColor>> fills = {QList<QColor>(20, SHADED) << WHITE, {WHITE, WHITE, SHADED, SHADED}};
     for (int p = 0; p < 2; ++p) {
         const Content& page = pages[p];
+        QVERIFY(page.deflated);
+        for (const Text& text : page.texts)
+            QVERIFY2(text.fill == QColor(Qt::black), qPrintable(text.text));
         QCOMPARE(title_texts(page),
                  QStringList(
                      {QStringLiteral("Quelm Connect - Contrôle des doublons des factures fournisseurs"),
@@ -192,6 +196,11 @@ void TestDuplicateReport::pages_break_after_21_rows() {
                 QVERIFY(qAbs(cell.line_width - 0.2) < 0.001);
                 QVERIFY2(cell.fill == fills[p][r],
                          qPrintable(QStringLiteral("page %1 row %2").arg(p + 1).arg(r + 1)));
+                // Every cell text on its own row's baseline, down to the last row of the page.
+                const Text* text = text_at(page, COLUMN_LEFT[c], 46 + 7 * r);
+                QVERIFY(text);
+                QVERIFY2(qAbs(text->baseline - (46 + 7 * r + 3.5 + 0.3 * 8 * 25.4 / 72)) < TOLERANCE,
+                         qPrintable(text->text));
             }
         }
     }
@@ -357,6 +366,30 @@ void TestDuplicateReport::folder_is_made_with_parents() {
     const QString path = _folder.filePath(QStringLiteral("new/deeper/rapport.pdf"));
     QCOMPARE(write(groups({2, 3}), path), qMakePair(5, 2));
     QVERIFY(QFile::exists(path));
+}
+
+void TestDuplicateReport::an_existing_report_is_replaced() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("rapport.pdf"));
+    write(groups({2, 3}), path);
+#if defined(Q_OS_UNIX)
+    // Readable by others like any new file, and the permissions of the report it replaces kept.
+    QVERIFY(QFile::permissions(path).testFlag(QFileDevice::ReadOther));
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                         QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, own));
+#endif
+    write(groups({2}), path);
+#if defined(Q_OS_UNIX)
+    QCOMPARE(QFile::permissions(path), own);
+#endif
+    // Nothing left beside it, not even hidden.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("rapport.pdf")});
+    QCOMPARE(title_texts(pdf_inspect::read_content(path).value(0)).value(4),
+             QStringLiteral("2 écriture(s) dans 1 groupe(s) détecté(s) - édité le 03.07.2026 09:15"));
 }
 
 void TestDuplicateReport::failures_leave_no_file_data() {

@@ -30,6 +30,8 @@ private slots:
     void text_placement_data();
     void text_placement();
     void cells_move_the_position();
+    void later_cells_cover_earlier_text_data();
+    void later_cells_cover_earlier_text();
     void automatic_page_break_data();
     void automatic_page_break();
     void library_error_becomes_an_exception();
@@ -139,6 +141,40 @@ void TestPdfWriter::cells_move_the_position() {
     }
     QCOMPARE(rects[0].fill, QColor(10, 20, 30));
     QVERIFY(qAbs(rects[0].line_width - 0.2) < 0.001);
+}
+
+void TestPdfWriter::later_cells_cover_earlier_text_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("covered"); // the second cell paints over the first cell's text
+    QTest::addRow("text inside its cell") << "Court" << false;
+    QTest::addRow("text running into the next cell") << "Un texte bien trop large pour elle" << true;
+}
+
+// Painted as if cell after cell: the neighbour's fill hides what ran over from the left, the
+// text of a cell always shows over its own fill, and text is black whatever the fill.
+void TestPdfWriter::later_cells_cover_earlier_text() {
+    QFETCH(QString, text);
+    QFETCH(bool, covered);
+    {
+        PdfWriter pdf;
+        pdf.set_margins(9, 8, 9);
+        pdf.add_page();
+        pdf.set_font(FontStyle::Regular, 8);
+        pdf.set_fill_color(242, 246, 252);
+        pdf.cell(20, 7, text, Border::All, Align::Left, true, Move::Right);
+        pdf.cell(20, 7, QStringLiteral("Voisine"), Border::All, Align::Left, true, Move::NextLine);
+        pdf.output(path());
+    }
+    const pdf_inspect::Content content = pdf_inspect::read_content(path()).value(0);
+    QVERIFY(content.deflated);
+    QCOMPARE(content.rects.size(), 2);
+    QCOMPARE(content.texts.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(content.texts[i].fill, QColor(Qt::black));
+        QVERIFY(content.rects[i].order < content.texts[i].order);
+        QCOMPARE(content.rects[i].fill, QColor(242, 246, 252));
+    }
+    QCOMPARE(content.texts[0].order < content.rects[1].order, covered);
 }
 
 void TestPdfWriter::automatic_page_break_data() {
