@@ -122,9 +122,19 @@ private slots:
         QTest::addRow("CONVERT inside the expression")
             << "CONVERT(varchar(10), CONVERT(varchar(10), x, 103), 103)"
             << "CAST(TO_CHAR(CAST(TO_CHAR(x, 'DD/MM/YYYY') AS VARCHAR(10)), 'DD/MM/YYYY') AS VARCHAR(10))";
-        QTest::addRow("amount criterion left alone")
+        QTest::addRow("amount criterion: rounded as SQL Server rounds")
             << "COALESCE(CONVERT(varchar(50), CAST(EC_Montant AS decimal(19, 4))), '')"
-            << "COALESCE(CONVERT(varchar(50), CAST(EC_Montant AS decimal(19, 4))), '')";
+            << "COALESCE(CONVERT(varchar(50), CAST(ROUND(EC_Montant, 4) AS decimal(19, 4))), '')";
+        QTest::addRow("decimal casts: numeric, any case and spacing, nested expression")
+            << "cast ( (a + b) * 2 as NUMERIC ( 10 ,2 ) ), CAST(CAST(x AS decimal(9,3)) AS decimal(5, 1))"
+            << "CAST(ROUND((a + b) * 2, 2) AS NUMERIC ( 10 ,2 )), "
+               "CAST(ROUND(CAST(ROUND(x, 3) AS decimal(9,3)), 1) AS decimal(5, 1))";
+        QTest::addRow("other casts left alone") << "CAST(x AS decimal), CAST(x AS decimal(19)), CAST(x AS "
+                                                   "VARCHAR(10)), CAST('a AS decimal(1, 1)' AS "
+                                                   "DATE), CAST(x AS decimals(1, 1))"
+                                                << "CAST(x AS decimal), CAST(x AS decimal(19)), CAST(x AS "
+                                                   "VARCHAR(10)), CAST('a AS decimal(1, 1)' AS "
+                                                   "DATE), CAST(x AS decimals(1, 1))";
         QTest::addRow("other lengths, styles and functions left alone")
             << "CONVERT(varchar(100), x, 103), CONVERT(varchar(10), x, 1031), CONVERT(varchar(10), x), "
                "CONVERT(nvarchar(10), x, 103), TRY_CONVERT(varchar(10), x, 103)"
