@@ -112,8 +112,8 @@ private slots:
             << "COALESCE(CAST(TO_CHAR(EC_Echeance, 'DD/MM/YYYY') AS VARCHAR(10)), '')";
         QTest::addRow("every occurrence")
             << "CONCAT(LEN(CONVERT(varchar(10), a, 103)), ':', CONVERT(varchar(10), a, 103))"
-            << "CONCAT(LEN(CAST(TO_CHAR(a, 'DD/MM/YYYY') AS VARCHAR(10))), ':', "
-               "CAST(TO_CHAR(a, 'DD/MM/YYYY') AS VARCHAR(10)))";
+            << "CAST(CONCAT(LEN(CAST(TO_CHAR(a, 'DD/MM/YYYY') AS VARCHAR(10))), ':', "
+               "CAST(TO_CHAR(a, 'DD/MM/YYYY') AS VARCHAR(10))) AS VARCHAR(8000))";
         QTest::addRow("any case and spacing") << "convert ( VARCHAR ( 10 ) ,\n\tx ,103 )"
                                               << "CAST(TO_CHAR(x, 'DD/MM/YYYY') AS VARCHAR(10))";
         QTest::addRow("commas and parentheses in a literal of the expression")
@@ -129,6 +129,13 @@ private slots:
             << "cast ( (a + b) * 2 as NUMERIC ( 10 ,2 ) ), CAST(CAST(x AS decimal(9,3)) AS decimal(5, 1))"
             << "CAST(ROUND((a + b) * 2, 2) AS NUMERIC ( 10 ,2 )), "
                "CAST(ROUND(CAST(ROUND(x, 3) AS decimal(9,3)), 1) AS decimal(5, 1))";
+        QTest::addRow("grouping keys: CONCAT compares as the database's collation, nested ones too")
+            << "CONCAT(CONCAT(LEN(x), ':', x), '|', ')'), concat (y)"
+            << "CAST(CONCAT(CAST(CONCAT(LEN(x), ':', x) AS VARCHAR(8000)), '|', ')') AS VARCHAR(8000)), "
+               "CAST(CONCAT(y) AS VARCHAR(8000))";
+        QTest::addRow("other names and an unclosed CONCAT left alone")
+            << "CONCAT_WS(',', a), GROUP_CONCAT(a), CONCAT(a, '(b'"
+            << "CONCAT_WS(',', a), GROUP_CONCAT(a), CONCAT(a, '(b'";
         QTest::addRow("other casts left alone") << "CAST(x AS decimal), CAST(x AS decimal(19)), CAST(x AS "
                                                    "VARCHAR(10)), CAST('a AS decimal(1, 1)' AS "
                                                    "DATE), CAST(x AS decimals(1, 1))"

@@ -259,6 +259,10 @@ private slots:
             << "shim data" << QStringList{"ct_num", "ec_montant"} << QDateTime(QDate(2022, 6, 1), QTime(0, 0))
             << QDateTime(QDate(2022, 6, 30), QTime(23, 59, 59)) << QStringList()
             << QStringList{"P601 5:F0110|7:10.0001", "P602 5:F0110|7:10.0001"};
+        QTest::addRow("invoice numbers that differ in case only: one group, as SQL Server compares")
+            << "shim data" << QStringList{"ct_num", "ec_refpiece"}
+            << QDateTime(QDate(2022, 6, 1), QTime(0, 0)) << QDateTime(QDate(2022, 6, 30), QTime(23, 59, 59))
+            << QStringList() << QStringList{"P701 5:F0120|6:FA-700", "P702 5:F0120|6:fa-700"};
     }
 
     void fetch_duplicate_records() {

@@ -284,6 +284,33 @@ std::optional<CastMatch> match_cast_to_decimal(std::u16string_view s, std::size_
     return CastMatch{expression, s.substr(type_start, type_end - type_start), scale, i};
 }
 
+// The text between the parentheses of "NAME(...)" starting at `start`, and the end of the
+// call; nothing when the parentheses do not close.
+std::optional<ConvertMatch> match_call(std::u16string_view s, std::size_t start, std::u16string_view name) {
+    std::size_t i = start + name.size();
+    while (i < s.size() && is_space(s[i]))
+        ++i;
+    if (i >= s.size() || s[i] != u'(')
+        return std::nullopt;
+    const std::size_t inside = ++i;
+    int depth = 0;
+    while (i < s.size()) {
+        if (const std::size_t skipped = skip_quoted(s, i); skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (s[i] == u'(') {
+            ++depth;
+        } else if (s[i] == u')') {
+            if (depth == 0)
+                return ConvertMatch{s.substr(inside, i - inside), i + 1};
+            --depth;
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::u16string rewrite_connection_string(std::u16string_view input,
@@ -353,6 +380,15 @@ std::u16string rewrite_sql(std::u16string_view sql) {
                 out += u"CAST(TO_CHAR(";
                 out += rewrite_sql(match->expression);
                 out += u", 'DD/MM/YYYY') AS VARCHAR(10))";
+                i = match->end;
+                continue;
+            }
+        }
+        if (is_word_at(sql, i, u"CONCAT")) {
+            if (const auto match = match_call(sql, i, u"CONCAT")) {
+                out += u"CAST(CONCAT(";
+                out += rewrite_sql(match->expression);
+                out += u") AS VARCHAR(8000))";
                 i = match->end;
                 continue;
             }
