@@ -355,6 +355,7 @@ void Statement::execute(const QString& sql, const OdbcParameters& parameters) {
     if (code != SQL_NO_DATA)
         check(functions, code, SQL_HANDLE_STMT, handle_, "SQLExecute");
     functions.free_stmt(handle_, SQL_RESET_PARAMS);
+    // A result that cannot be read is given up at once rather than left holding the connection.
     try {
         _describe_result();
     } catch (...) {
