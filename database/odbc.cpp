@@ -355,7 +355,20 @@ void Statement::execute(const QString& sql, const OdbcParameters& parameters) {
     if (code != SQL_NO_DATA)
         check(functions, code, SQL_HANDLE_STMT, handle_, "SQLExecute");
     functions.free_stmt(handle_, SQL_RESET_PARAMS);
-    _describe_result();
+    // A result that cannot be read is given up at once rather than left holding the connection.
+    try {
+        _describe_result();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Statement::close() {
+    if (handle_ && used_)
+        connection_->functions->free_stmt(handle_, SQL_CLOSE);
+    if (cursor_)
+        cursor_->finished = true;
 }
 
 namespace {
@@ -632,9 +645,19 @@ app::SqlRow Statement::_read_block_row(std::size_t index) {
 }
 
 std::optional<app::SqlRow> Statement::fetch_one() {
-    const OdbcApi& functions = *connection_->functions;
     if (cursor_->columns.empty() || cursor_->finished)
         return std::nullopt;
+    try {
+        return _next_row();
+    } catch (...) {
+        // The rest of a result left half-read by a failure would keep the connection busy.
+        close();
+        throw;
+    }
+}
+
+std::optional<app::SqlRow> Statement::_next_row() {
+    const OdbcApi& functions = *connection_->functions;
     if (cursor_->blocks && cursor_->position < cursor_->fetched)
         return _read_block_row(cursor_->position++);
     const SQLRETURN code = functions.fetch(handle_);
@@ -647,7 +670,8 @@ std::optional<app::SqlRow> Statement::fetch_one() {
         return _read_row();
     cursor_->position = 0;
     if (cursor_->fetched == 0) {
-        cursor_->finished = true;
+        // An empty block without SQL_NO_DATA: the driver has not let the result go yet.
+        close();
         return std::nullopt;
     }
     return _read_block_row(cursor_->position++);

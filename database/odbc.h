@@ -25,7 +25,8 @@ struct _ConnectionHandles;
 class Connection;
 
 // One statement object of a connection. It stays usable after one of its statements failed:
-// every execute starts afresh. Use it on the thread of its connection only.
+// every execute starts afresh, and closes the result before. A result stays open until it is
+// read to its end, closed, or the statement goes. Use it on the thread of its connection only.
 class Statement {
 public:
     Statement(Statement&&) noexcept;
@@ -38,8 +39,13 @@ public:
     void execute(const QString& sql, const OdbcParameters& parameters = {});
     // Every remaining row of the last result. Throws app::OdbcError.
     QList<app::SqlRow> fetch_all();
-    // The next row of the last result, or nothing when there is none. Throws app::OdbcError.
+    // The next row of the last result, or nothing when there is none. Throws app::OdbcError,
+    // after closing the result.
     std::optional<app::SqlRow> fetch_one();
+    // Gives up the rest of the last result. SQL Server serves one pending result per
+    // connection: until a result is read to its end or closed, no other statement of the
+    // connection may run.
+    void close();
 
     struct Cursor;
 
@@ -48,6 +54,7 @@ private:
     explicit Statement(std::shared_ptr<_ConnectionHandles> connection);
     void _describe_result();
     void _bind_block(std::size_t row_bytes);
+    std::optional<app::SqlRow> _next_row();
     app::SqlRow _read_row();
     app::SqlRow _read_block_row(std::size_t index);
 

@@ -40,6 +40,14 @@ qint64 _whole_number(const app::SqlValue& value) {
     }
 }
 
+// The one row the caller needs; the result is closed at once so that the connection can run
+// the next statement (SQL Server serves one pending result per connection).
+app::SqlRow _single_row(database::Statement& statement) {
+    app::SqlRow row = statement.fetch_one().value_or(app::SqlRow{});
+    statement.close();
+    return row;
+}
+
 } // namespace
 
 void InstancesWorker::run() {
@@ -83,12 +91,12 @@ void ConnectionCheckWorker::run() {
                 database::Statement statement = connection.statement();
 
                 statement.execute(SERVER_NAMES_STATEMENT);
-                const app::SqlRow names = statement.fetch_one().value_or(app::SqlRow{});
+                const app::SqlRow names = _single_row(statement);
                 found.database = names.value(0).to_text().trimmed();
                 reported_server = names.value(1).to_text().trimmed();
 
                 statement.execute(SAGE_TABLE_STATEMENT);
-                const app::SqlRow count = statement.fetch_one().value_or(app::SqlRow{});
+                const app::SqlRow count = _single_row(statement);
                 if (_whole_number(count.value(0)) < 1)
                     throw app::UserError(NOT_SAGE_DATABASE_TEXT);
 

@@ -23,6 +23,14 @@ if(TARGET quelm_odbc_shim)
     ENVIRONMENT ${QUELM_STANDIN_ENVIRONMENT}
     LABELS standin)
 
+  # SQL Server's one pending result per connection, as the test driver enforces it.
+  quelm_add_test(NAME test_odbc_shim_rule
+    SOURCES test_odbc_shim_rule.cpp
+    LIBS quelm_database odbc
+    FIXTURES standin standin_shim
+    ENVIRONMENT ${QUELM_STANDIN_ENVIRONMENT}
+    LABELS standin)
+
   # unixODBC keeps the first library it found for a driver name for the rest of the process,
   # so the driver fallback runs in processes of its own, one registration each.
   foreach(_case IN ITEMS "driver_17_missing:shim,missing" "driver_18_missing:missing,shim")

@@ -112,8 +112,8 @@ private slots:
             << "COALESCE(CAST(TO_CHAR(EC_Echeance, 'DD/MM/YYYY') AS VARCHAR(10)), '')";
         QTest::addRow("every occurrence")
             << "CONCAT(LEN(CONVERT(varchar(10), a, 103)), ':', CONVERT(varchar(10), a, 103))"
-            << "CONCAT(LEN(CAST(TO_CHAR(a, 'DD/MM/YYYY') AS VARCHAR(10))), ':', "
-               "CAST(TO_CHAR(a, 'DD/MM/YYYY') AS VARCHAR(10)))";
+            << "CAST(CONCAT(LEN(CAST(TO_CHAR(a, 'DD/MM/YYYY') AS VARCHAR(10))), ':', "
+               "CAST(TO_CHAR(a, 'DD/MM/YYYY') AS VARCHAR(10))) AS VARCHAR(8000))";
         QTest::addRow("any case and spacing") << "convert ( VARCHAR ( 10 ) ,\n\tx ,103 )"
                                               << "CAST(TO_CHAR(x, 'DD/MM/YYYY') AS VARCHAR(10))";
         QTest::addRow("commas and parentheses in a literal of the expression")
@@ -122,9 +122,26 @@ private slots:
         QTest::addRow("CONVERT inside the expression")
             << "CONVERT(varchar(10), CONVERT(varchar(10), x, 103), 103)"
             << "CAST(TO_CHAR(CAST(TO_CHAR(x, 'DD/MM/YYYY') AS VARCHAR(10)), 'DD/MM/YYYY') AS VARCHAR(10))";
-        QTest::addRow("amount criterion left alone")
+        QTest::addRow("amount criterion: rounded as SQL Server rounds")
             << "COALESCE(CONVERT(varchar(50), CAST(EC_Montant AS decimal(19, 4))), '')"
-            << "COALESCE(CONVERT(varchar(50), CAST(EC_Montant AS decimal(19, 4))), '')";
+            << "COALESCE(CONVERT(varchar(50), CAST(ROUND(EC_Montant, 4) AS decimal(19, 4))), '')";
+        QTest::addRow("decimal casts: numeric, any case and spacing, nested expression")
+            << "cast ( (a + b) * 2 as NUMERIC ( 10 ,2 ) ), CAST(CAST(x AS decimal(9,3)) AS decimal(5, 1))"
+            << "CAST(ROUND((a + b) * 2, 2) AS NUMERIC ( 10 ,2 )), "
+               "CAST(ROUND(CAST(ROUND(x, 3) AS decimal(9,3)), 1) AS decimal(5, 1))";
+        QTest::addRow("grouping keys: CONCAT compares as the database's collation, nested ones too")
+            << "CONCAT(CONCAT(LEN(x), ':', x), '|', ')'), concat (y)"
+            << "CAST(CONCAT(CAST(CONCAT(LEN(x), ':', x) AS VARCHAR(8000)), '|', ')') AS VARCHAR(8000)), "
+               "CAST(CONCAT(y) AS VARCHAR(8000))";
+        QTest::addRow("other names and an unclosed CONCAT left alone")
+            << "CONCAT_WS(',', a), GROUP_CONCAT(a), CONCAT(a, '(b'"
+            << "CONCAT_WS(',', a), GROUP_CONCAT(a), CONCAT(a, '(b'";
+        QTest::addRow("other casts left alone") << "CAST(x AS decimal), CAST(x AS decimal(19)), CAST(x AS "
+                                                   "VARCHAR(10)), CAST('a AS decimal(1, 1)' AS "
+                                                   "DATE), CAST(x AS decimals(1, 1))"
+                                                << "CAST(x AS decimal), CAST(x AS decimal(19)), CAST(x AS "
+                                                   "VARCHAR(10)), CAST('a AS decimal(1, 1)' AS "
+                                                   "DATE), CAST(x AS decimals(1, 1))";
         QTest::addRow("other lengths, styles and functions left alone")
             << "CONVERT(varchar(100), x, 103), CONVERT(varchar(10), x, 1031), CONVERT(varchar(10), x), "
                "CONVERT(nvarchar(10), x, 103), TRY_CONVERT(varchar(10), x, 103)"

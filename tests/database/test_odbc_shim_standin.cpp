@@ -255,6 +255,14 @@ private slots:
             << QStringList{"P201 " + b, "P202 " + b};
         QTest::addRow("Windows authentication")
             << "windows" << DEFAULT_CRITERIA << FEBRUARY_START << FEBRUARY_END << QStringList() << february;
+        QTest::addRow("amounts rounded to four places half away from zero, as SQL Server does")
+            << "shim data" << QStringList{"ct_num", "ec_montant"} << QDateTime(QDate(2022, 6, 1), QTime(0, 0))
+            << QDateTime(QDate(2022, 6, 30), QTime(23, 59, 59)) << QStringList()
+            << QStringList{"P601 5:F0110|7:10.0001", "P602 5:F0110|7:10.0001"};
+        QTest::addRow("invoice numbers that differ in case only: one group, as SQL Server compares")
+            << "shim data" << QStringList{"ct_num", "ec_refpiece"}
+            << QDateTime(QDate(2022, 6, 1), QTime(0, 0)) << QDateTime(QDate(2022, 6, 30), QTime(23, 59, 59))
+            << QStringList() << QStringList{"P701 5:F0120|6:FA-700", "P702 5:F0120|6:fa-700"};
     }
 
     void fetch_duplicate_records() {

@@ -83,22 +83,29 @@ void TestWorkersShim::initTestCase() {
     QVERIFY2(odbc_->is_ready(), qPrintable(odbc_->error()));
 }
 
+// The test driver refuses a statement while another one's result is pending, as SQL Server
+// does: every statement of the check runs on one connection after the previous result is done.
 void TestWorkersShim::connection_check_data() {
     QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("database");
     QTest::addColumn<Journals>("journals");
     QTest::addColumn<QStringList>("databases");
     QTest::addColumn<int>("connections");
 
     const Journals sage_journals = {{"ACH", "Achats"}, {"BQ", ""}, {"OD", ""}, {"VTE", "Ventes"}};
-    QTest::addRow("SQL login") << "standin" << sage_journals << ALL_DATABASES << 2;
-    QTest::addRow("Windows authentication") << "windows" << sage_journals << ALL_DATABASES << 2;
+    QTest::addRow("SQL login") << "standin" << SAGE << sage_journals << ALL_DATABASES << 2;
+    QTest::addRow("Windows authentication") << "windows" << SAGE << sage_journals << ALL_DATABASES << 2;
     // The data set's own login exists in SAGECOMPTA only: "master" refuses it.
     QTest::addRow("login that cannot open master: a success without databases")
-        << "shim data" << Journals{{"ACH", "Achats"}, {"VTE", "Ventes"}} << QStringList{} << 1;
+        << "shim data" << SAGE << Journals{{"ACH", "Achats"}, {"VTE", "Ventes"}} << QStringList{} << 1;
+    QTest::addRow("no journal table: the codes of the entries, on the same connection")
+        << "standin" << QStringLiteral("SAGESANSJOURNAUX")
+        << Journals{{"ACH", ""}, {"BQ", ""}, {"OD", ""}, {"VTE", ""}} << ALL_DATABASES << 2;
 }
 
 void TestWorkersShim::connection_check() {
     QFETCH(QString, login);
+    QFETCH(QString, database);
     QFETCH(Journals, journals);
     QFETCH(QStringList, databases);
     QFETCH(int, connections);
@@ -107,17 +114,19 @@ void TestWorkersShim::connection_check() {
     const auto [user, password] = this->login(login);
     const QString server = support::shim_server(*standin_);
     const support::TraceSince trace;
-    RUN_WORKER(
-        run, new jobs::ConnectionCheckWorker(database::build_connection_strings(server, SAGE, user, password),
-                                             server, user, password));
+    RUN_WORKER(run, new jobs::ConnectionCheckWorker(
+                        database::build_connection_strings(server, database, user, password), server, user,
+                        password));
     QCOMPARE(run.error(), QString());
     const auto result = run.result<jobs::ConnectionCheckResult>();
-    QCOMPARE(result.database, SAGE);
+    QCOMPARE(result.database, database);
     QCOMPARE(result.server, QLatin1String(support::STANDIN_SERVER_NAME));
     QCOMPARE(result.journals, journals);
     QCOMPARE(result.databases, databases);
 
     QStringList sent{jobs::SERVER_NAMES_STATEMENT, jobs::SAGE_TABLE_STATEMENT, database::JOURNAL_STATEMENT};
+    if (database != SAGE)
+        sent.append(database::JOURNAL_FALLBACK_STATEMENT);
     if (connections == 2)
         sent.append(database::LIST_DATABASES_STATEMENT);
     const QStringList traced = trace.statements();

@@ -215,6 +215,102 @@ std::optional<ConvertMatch> match_convert_103(std::u16string_view s, std::size_t
     return ConvertMatch{expression, i};
 }
 
+struct CastMatch {
+    std::u16string_view expression;
+    std::u16string_view type; // "decimal(19, 4)" as written
+    std::u16string_view scale;
+    std::size_t end;
+};
+
+// "CAST(<expr> AS decimal(<precision>, <scale>))" (or numeric) starting at `start`, the
+// expression running to the first AS outside parentheses, literals and comments.
+std::optional<CastMatch> match_cast_to_decimal(std::u16string_view s, std::size_t start) {
+    std::size_t i = start + std::u16string_view(u"CAST").size();
+    const auto skip_space = [&] {
+        while (i < s.size() && is_space(s[i]))
+            ++i;
+    };
+    const auto token = [&](std::u16string_view t) {
+        skip_space();
+        if (!starts_with_ignoring_case(s, i, t))
+            return false;
+        i += t.size();
+        return true;
+    };
+    const auto digits = [&]() -> std::u16string_view {
+        skip_space();
+        const std::size_t first = i;
+        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9')
+            ++i;
+        return s.substr(first, i - first);
+    };
+    if (!token(u"("))
+        return std::nullopt;
+    const std::size_t expression_start = i;
+    int depth = 0;
+    while (i < s.size()) {
+        if (const std::size_t skipped = skip_quoted(s, i); skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (s[i] == u'(') {
+            ++depth;
+        } else if (s[i] == u')') {
+            if (depth == 0)
+                return std::nullopt;
+            --depth;
+        } else if (depth == 0 && is_word_at(s, i, u"AS")) {
+            break;
+        }
+        ++i;
+    }
+    if (i >= s.size())
+        return std::nullopt;
+    const std::u16string_view expression = trimmed(s.substr(expression_start, i - expression_start));
+    i += 2;
+    skip_space();
+    const std::size_t type_start = i;
+    if (!(is_word_at(s, i, u"decimal") || is_word_at(s, i, u"numeric")))
+        return std::nullopt;
+    i += std::u16string_view(u"decimal").size();
+    if (!token(u"(") || digits().empty() || !token(u","))
+        return std::nullopt;
+    const std::u16string_view scale = digits();
+    if (scale.empty() || !token(u")"))
+        return std::nullopt;
+    const std::size_t type_end = i;
+    if (expression.empty() || !token(u")"))
+        return std::nullopt;
+    return CastMatch{expression, s.substr(type_start, type_end - type_start), scale, i};
+}
+
+// The text between the parentheses of "NAME(...)" starting at `start`, and the end of the
+// call; nothing when the parentheses do not close.
+std::optional<ConvertMatch> match_call(std::u16string_view s, std::size_t start, std::u16string_view name) {
+    std::size_t i = start + name.size();
+    while (i < s.size() && is_space(s[i]))
+        ++i;
+    if (i >= s.size() || s[i] != u'(')
+        return std::nullopt;
+    const std::size_t inside = ++i;
+    int depth = 0;
+    while (i < s.size()) {
+        if (const std::size_t skipped = skip_quoted(s, i); skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (s[i] == u'(') {
+            ++depth;
+        } else if (s[i] == u')') {
+            if (depth == 0)
+                return ConvertMatch{s.substr(inside, i - inside), i + 1};
+            --depth;
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::u16string rewrite_connection_string(std::u16string_view input,
@@ -284,6 +380,28 @@ std::u16string rewrite_sql(std::u16string_view sql) {
                 out += u"CAST(TO_CHAR(";
                 out += rewrite_sql(match->expression);
                 out += u", 'DD/MM/YYYY') AS VARCHAR(10))";
+                i = match->end;
+                continue;
+            }
+        }
+        if (is_word_at(sql, i, u"CONCAT")) {
+            if (const auto match = match_call(sql, i, u"CONCAT")) {
+                out += u"CAST(CONCAT(";
+                out += rewrite_sql(match->expression);
+                out += u") AS VARCHAR(8000))";
+                i = match->end;
+                continue;
+            }
+        }
+        if (is_word_at(sql, i, u"CAST")) {
+            if (const auto match = match_cast_to_decimal(sql, i)) {
+                out += u"CAST(ROUND(";
+                out += rewrite_sql(match->expression);
+                out += u", ";
+                out += match->scale;
+                out += u") AS ";
+                out += match->type;
+                out += u')';
                 i = match->end;
                 continue;
             }

@@ -28,8 +28,13 @@ std::u16string rewrite_connection_string(std::u16string_view input,
                                          const std::optional<Login>& windows_login);
 
 // Replaces, outside string literals, quoted and bracketed identifiers and comments,
-// "@@SERVERNAME" by SERVER_NAME_FUNCTION and "CONVERT(varchar(10), <expr>, 103)" by
-// "CAST(TO_CHAR(<expr>, 'DD/MM/YYYY') AS VARCHAR(10))". Everything else is left as it is.
+// "@@SERVERNAME" by SERVER_NAME_FUNCTION, "CONVERT(varchar(10), <expr>, 103)" by
+// "CAST(TO_CHAR(<expr>, 'DD/MM/YYYY') AS VARCHAR(10))", and "CAST(<expr> AS decimal(p, s))"
+// (or numeric) by "CAST(ROUND(<expr>, s) AS decimal(p, s))": SQL Server rounds a decimal cast
+// to fewer places half away from zero, the engine cuts the digits off; and "CONCAT(...)" by
+// "CAST(CONCAT(...) AS VARCHAR(8000))": SQL Server's CONCAT result keeps the database's
+// case-insensitive collation, the engine's CONCAT led by a number compares case by case (in
+// GROUP BY). Everything else is left as it is.
 std::u16string rewrite_sql(std::u16string_view sql);
 
 // Byte strings of the narrow entry points, widened one byte to one unit and back, so that
