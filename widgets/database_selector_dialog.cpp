@@ -7,9 +7,11 @@
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -82,6 +84,12 @@ DatabaseSelectorDialog::DatabaseSelectorDialog(QWidget* parent, const QStringLis
     connect(database_list, &QListWidget::currentRowChanged, this, &DatabaseSelectorDialog::_update_buttons);
     connect(database_list, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem*) { _accept_selection(); });
+    // Enter on the list is the keyboard's double click. Only the key: the list's own activation
+    // also follows every double click, which would accept twice.
+    auto* enter = new QShortcut(database_list);
+    enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    enter->setContext(Qt::WidgetShortcut);
+    connect(enter, &QShortcut::activated, this, &DatabaseSelectorDialog::_accept_selection);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(choose_button, &QPushButton::clicked, this, &DatabaseSelectorDialog::_accept_selection);
 
