@@ -3,6 +3,7 @@
 #include "app/text.h"
 #include "app/theme.h"
 #include "widgets/animated_button.h"
+#include "widgets/own_style.h"
 #include "widgets/search_filter.h"
 
 #include <QFont>
@@ -45,8 +46,8 @@ DatabaseSelectorDialog::DatabaseSelectorDialog(QWidget* parent, const QStringLis
     layout->setSpacing(13);
 
     auto* heading = new QLabel(QStringLiteral("Choisir une base de données"));
-    heading->setFont(QFont(QStringLiteral("Segoe UI"), 16, QFont::Bold));
     heading->setStyleSheet(QStringLiteral("color:") + app::TEXT + u';');
+    set_shown_font(heading, QFont(QStringLiteral("Segoe UI"), 16, QFont::Bold));
     layout->addWidget(heading);
 
     auto* note =

@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "widgets/animated_button.h"
+#include "widgets/own_style.h"
 #include "widgets/search_filter.h"
 
 #include <QCheckBox>
@@ -57,8 +58,8 @@ JournalSelectorDialog::JournalSelectorDialog(QWidget* parent, const QList<app::J
     layout->setSpacing(12);
 
     auto* heading = new QLabel(QStringLiteral("Choisir les journaux à analyser"));
-    heading->setFont(QFont(QStringLiteral("Segoe UI"), 16, QFont::Bold));
     heading->setStyleSheet(QStringLiteral("color:") + app::TEXT + u';');
+    set_shown_font(heading, QFont(QStringLiteral("Segoe UI"), 16, QFont::Bold));
     layout->addWidget(heading);
 
     auto* note =

@@ -4,7 +4,9 @@
 #include "app/constants.h"
 #include "tests/mainwindow/window_harness.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFont>
 #include <QFontInfo>
@@ -56,6 +58,22 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("%s\n", qPrintable(path));
+    }
+    {
+        // The server list open, as the user meets it on the SQL settings page.
+        window.tabs->setCurrentWidget(window.tab_settings);
+        window._apply_servers({QStringLiteral("SRV-COMPTA\\SAGE100"), QStringLiteral("SRV-COMPTA\\SQLEXPRESS"),
+                               QStringLiteral("SRV-PAIE")},
+                              QStringLiteral("SRV-COMPTA\\SAGE100"));
+        window.server_combo->showPopup();
+        QApplication::processEvents();
+        const QString path = QDir(output).filePath(QStringLiteral("3b-liste-des-serveurs.png"));
+        if (!window.server_combo->view()->window()->grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+        window.server_combo->hidePopup();
     }
     const QFontInfo used(QFont(QStringLiteral("Segoe UI"), 10));
     std::printf("font used for \"Segoe UI\": %s; messages shown: %lld; unexpected dialogs: %lld\n",
