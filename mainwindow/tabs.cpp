@@ -99,6 +99,7 @@ protected:
 // A read-only field followed by its "Choisir…" button.
 QWidget* make_field_row(QLineEdit* field, widgets::AnimatedButton* button) {
     auto* row = new QWidget;
+    widgets::show_parent_background(row);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);
@@ -195,6 +196,7 @@ void DuplicateControlApp::_build_criteria_tab() {
         auto* box = new QCheckBox(label);
         // Ticked before the connection, so building the page never reports a change.
         box->setChecked(configured.contains(code));
+        widgets::show_parent_background(box);
         connect(box, &QCheckBox::toggled, this, &DuplicateControlApp::_on_criteria_changed);
         criteria_checks.append({code, box});
         grid->addWidget(box, i / 2, i % 2);

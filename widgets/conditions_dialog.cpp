@@ -47,6 +47,7 @@ ConditionsAcceptanceDialog::ConditionsAcceptanceDialog(QWidget* parent) : QDialo
     auto* checkbox = new QCheckBox(QStringLiteral("J’ai lu et j’accepte les conditions d’utilisation."));
     checkbox->setStyleSheet(QStringLiteral("QCheckBox { color:") + app::TEXT +
                             QStringLiteral("; font-weight:600; }"));
+    show_parent_background(checkbox);
     layout->addWidget(checkbox);
 
     auto* row = new QHBoxLayout;

@@ -1,5 +1,5 @@
 // What the window and its dialogs look like on screen, as opposed to what was asked of them: the
-// fonts measured after polishing, and what rendered pixels show. The dialogs are
+// fonts measured after polishing, and colours read back from rendered pixels. The dialogs are
 // made with the window as parent, so they inherit its style sheet as they do in the program.
 #include "app/constants.h"
 #include "app/theme.h"
@@ -37,6 +37,31 @@ QLabel* label_with_text(const QWidget* parent, const QString& text) {
     return nullptr;
 }
 
+// The colour the user sees at `point` of `widget`, read from a picture of its whole window.
+QColor painted_colour(const QWidget* widget, QPoint point) {
+    QWidget* top = widget->window();
+    const qreal ratio = top->devicePixelRatioF();
+    const QImage image = top->grab().toImage();
+    const QPoint at = widget->mapTo(top, point);
+    return image.pixelColor(QPoint(qRound(at.x() * ratio), qRound(at.y() * ratio)));
+}
+
+// The darkest pixel inside `area` of `widget`: the core of its text strokes.
+QColor darkest_colour(const QWidget* widget, const QRect& area) {
+    QWidget* top = widget->window();
+    const QImage image = top->grab().toImage();
+    const QRect rect(widget->mapTo(top, area.topLeft()), area.size());
+    QColor darkest(Qt::white);
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (colour.lightness() < darkest.lightness())
+                darkest = colour;
+        }
+    }
+    return darkest;
+}
+
 void show_and_settle(QWidget* widget) {
     widget->show();
     QApplication::processEvents();
@@ -54,6 +79,10 @@ private slots:
     void fonts_as_shown_data();
     void fonts_as_shown();
     void server_list_items_in_its_font();
+    void card_colour_behind_data();
+    void card_colour_behind();
+    void journal_fields_look_disabled_data();
+    void journal_fields_look_disabled();
 
 private:
     std::unique_ptr<harness::WindowProbe> window_;
@@ -195,6 +224,82 @@ void TestLook::server_list_items_in_its_font() {
     const int expected = QFontMetrics(QFont(QStringLiteral("Segoe UI"), 11, QFont::DemiBold)).boundingRect(text).width();
     QVERIFY2(qAbs(inked - expected) <= 2,
              qPrintable(QStringLiteral("inked %1 px, %2 px expected").arg(inked).arg(expected)));
+}
+
+void TestLook::card_colour_behind_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("what");
+
+    QTest::addRow("criterion box") << "Critères de doublon" << "Date comptable";
+    QTest::addRow("journals field row") << "Contrôle" << "journals row";
+    QTest::addRow("database field row") << "Paramètres SQL" << "database row";
+    QTest::addRow("Tous les journaux") << "journal chooser" << "Tous les journaux";
+    QTest::addRow("terms acceptance box") << "terms dialog" << "J’ai lu et j’accepte les conditions d’utilisation.";
+}
+
+// Each sampled point lies inside the widget but off its text, indicator and children, where only
+// its own background (if it paints one) covers the white of the card or dialog.
+void TestLook::card_colour_behind() {
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+
+    QWidget* widget = nullptr;
+    QPoint point;
+    if (what.endsWith(QLatin1String(" row"))) {
+        find(where, QString());
+        QLineEdit* field = what.startsWith(QLatin1String("journals")) ? window_->journals_summary
+                                                                       : window_->database_input;
+        widget = field->parentWidget();
+        // The gap between the field and its "Choisir…" button.
+        point = QPoint(field->geometry().right() + 5, widget->height() / 2);
+    } else {
+        find(where, QString());
+        QWidget* container = dialog_ ? static_cast<QWidget*>(dialog_.get()) : window_->tabs->currentWidget();
+        for (QCheckBox* box : container->findChildren<QCheckBox*>()) {
+            if (box->text() == what)
+                widget = box;
+        }
+        QVERIFY(widget);
+        QVERIFY2(widget->width() > widget->sizeHint().width() + 10, "no room right of the caption");
+        point = QPoint(widget->width() - 4, widget->height() / 2);
+    }
+    QVERIFY(widget && widget->isVisible());
+    QCOMPARE(painted_colour(widget, point).name(), QColor(app::CARD_BG).name());
+}
+
+void TestLook::journal_fields_look_disabled_data() {
+    QTest::addColumn<bool>("all_journals");
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("Tous les journaux ticked: grey") << true << app::PAGE_BG << "#64748b";
+    QTest::addRow("unticked: as the other fields") << false << "#ffffff" << app::TEXT;
+}
+
+void TestLook::journal_fields_look_disabled() {
+    QFETCH(bool, all_journals);
+    QFETCH(QString, background);
+    QFETCH(QString, text);
+
+    auto dialog = std::make_unique<widgets::JournalSelectorDialog>(
+        window_.get(), QList<app::Journal>{{QStringLiteral("ACH"), QStringLiteral("Achats fournisseurs")}},
+        all_journals ? QStringList{} : QStringList{QStringLiteral("ACH")});
+    dialog->search_input->setText(QStringLiteral("achats"));
+    show_and_settle(dialog.get());
+    QCOMPARE(dialog->all_checkbox->isChecked(), all_journals);
+    QCOMPARE(dialog->journal_list->isEnabled(), !all_journals);
+
+    QLineEdit* search = dialog->search_input;
+    QListWidget* list = dialog->journal_list;
+    // Inside the borders, clear of the text.
+    QCOMPARE(painted_colour(search, QPoint(search->width() - 40, search->height() / 2)).name(),
+             QColor(background).name());
+    QCOMPARE(painted_colour(list, QPoint(list->width() / 2, list->height() - 20)).name(),
+             QColor(background).name());
+    // The text itself: the darkest stroke of the typed search and of the journal's label.
+    const QRect typed = search->rect().adjusted(8, 8, -search->width() / 2, -8);
+    QCOMPARE(darkest_colour(search, typed).name(), QColor(text).name());
+    const QRect item = list->visualItemRect(list->item(0)).translated(list->viewport()->pos());
+    QCOMPARE(darkest_colour(list, item.adjusted(30, 0, 0, 0)).name(), QColor(text).name());
 }
 
 QTEST_MAIN(TestLook)
