@@ -2,6 +2,7 @@
 // Usage: quelm_render_window OUTPUT_FOLDER
 #include "app/config_store.h"
 #include "app/constants.h"
+#include "app/startup.h"
 #include "tests/mainwindow/window_harness.h"
 
 #include <QAbstractItemView>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFont>
 #include <QFontInfo>
+#include <QInputDialog>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTextStream>
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(app::application_title());
     QApplication::setStyle(QStringLiteral("Fusion"));
+    app::install_qt_translation(app::qt_translation_file()); // as the program does at start-up
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(output);
 
@@ -74,6 +77,21 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", qPrintable(path));
         window.server_combo->hidePopup();
+    }
+    {
+        // The manual server entry: Qt's own dialog, whose buttons come from Qt's translation.
+        QInputDialog prompt(&window);
+        prompt.setWindowTitle(QStringLiteral("Saisir une instance SQL"));
+        prompt.setLabelText(QStringLiteral("Serveur / instance SQL :"));
+        prompt.setTextValue(QStringLiteral("SRV-COMPTA\\SAGE100"));
+        prompt.show();
+        QApplication::processEvents();
+        const QString path = QDir(output).filePath(QStringLiteral("3c-saisie-manuelle.png"));
+        if (!prompt.grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
     }
     const QFontInfo used(QFont(QStringLiteral("Segoe UI"), 10));
     std::printf("font used for \"Segoe UI\": %s; messages shown: %lld; unexpected dialogs: %lld\n",
