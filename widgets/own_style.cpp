@@ -18,8 +18,8 @@ void add_own_declarations(QWidget* widget, const QString& declarations) {
     }
     // Otherwise one more rule, whose class selector matches this widget's own class only, so that
     // its children (a text view's viewport, a field row's line edit) keep their looks.
-    const QString selector =
-        u'.' + QString::fromLatin1(widget->metaObject()->className()).replace(QStringLiteral("::"), QStringLiteral("--"));
+    const QString selector = u'.' + QString::fromLatin1(widget->metaObject()->className())
+                                        .replace(QStringLiteral("::"), QStringLiteral("--"));
     widget->setStyleSheet(sheet + (sheet.isEmpty() ? QString() : QStringLiteral(" ")) + selector +
                           QStringLiteral(" { ") + declarations + QStringLiteral(" }"));
 }

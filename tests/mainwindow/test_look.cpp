@@ -110,10 +110,12 @@ void TestLook::cleanup() {
 QWidget* TestLook::find(const QString& where, const QString& what) {
     QWidget* container = nullptr;
     if (where == QLatin1String("database chooser"))
-        dialog_ = std::make_unique<widgets::DatabaseSelectorDialog>(window_.get(), QStringList{"COMPTA_DEMO"});
+        dialog_ =
+            std::make_unique<widgets::DatabaseSelectorDialog>(window_.get(), QStringList{"COMPTA_DEMO"});
     else if (where == QLatin1String("journal chooser"))
         dialog_ = std::make_unique<widgets::JournalSelectorDialog>(
-            window_.get(), QList<app::Journal>{{QStringLiteral("ACH"), QStringLiteral("Achats")}}, QStringList{});
+            window_.get(), QList<app::Journal>{{QStringLiteral("ACH"), QStringLiteral("Achats")}},
+            QStringList{});
     else if (where == QLatin1String("terms dialog"))
         dialog_ = std::make_unique<widgets::ConditionsAcceptanceDialog>(window_.get());
     else if (where == QLatin1String("wait window"))
@@ -156,27 +158,39 @@ void TestLook::fonts_as_shown_data() {
 
     const int bold = QFont::Bold;
     const int demi = QFont::DemiBold;
-    QTest::addRow("control page heading")
-        << "Contrôle" << "Contrôler les doublons de factures fournisseurs" << 16 << bold;
-    QTest::addRow("criteria page heading") << "Critères de doublon" << "Critères de recherche des doublons" << 16
-                                           << bold;
-    QTest::addRow("SQL page heading") << "Paramètres SQL" << "Connexion SQL Server" << 16 << bold;
-    QTest::addRow("terms page heading") << "Conditions d’utilisation" << "Conditions d’utilisation" << 16 << bold;
-    QTest::addRow("about page heading") << "À propos" << "Quelm Connect" << 16 << bold;
-    QTest::addRow("database chooser heading") << "database chooser" << "Choisir une base de données" << 16 << bold;
-    QTest::addRow("journal chooser heading") << "journal chooser" << "Choisir les journaux à analyser" << 16
-                                             << bold;
-    QTest::addRow("terms dialog heading") << "terms dialog" << "Conditions d’utilisation" << 16 << bold;
-    QTest::addRow("wait window heading") << "wait window" << "Connexion en cours" << 14 << demi;
-    QTest::addRow("product name") << "title band" << "Quelm Connect" << 22 << bold;
+    QTest::addRow("control page heading") << "Contrôle"
+                                          << "Contrôler les doublons de factures fournisseurs" << 16 << bold;
+    QTest::addRow("criteria page heading") << "Critères de doublon"
+                                           << "Critères de recherche des doublons" << 16 << bold;
+    QTest::addRow("SQL page heading") << "Paramètres SQL"
+                                      << "Connexion SQL Server" << 16 << bold;
+    QTest::addRow("terms page heading") << "Conditions d’utilisation"
+                                        << "Conditions d’utilisation" << 16 << bold;
+    QTest::addRow("about page heading") << "À propos"
+                                        << "Quelm Connect" << 16 << bold;
+    QTest::addRow("database chooser heading") << "database chooser"
+                                              << "Choisir une base de données" << 16 << bold;
+    QTest::addRow("journal chooser heading") << "journal chooser"
+                                             << "Choisir les journaux à analyser" << 16 << bold;
+    QTest::addRow("terms dialog heading") << "terms dialog"
+                                          << "Conditions d’utilisation" << 16 << bold;
+    QTest::addRow("wait window heading") << "wait window"
+                                         << "Connexion en cours" << 14 << demi;
+    QTest::addRow("product name") << "title band"
+                                  << "Quelm Connect" << 22 << bold;
     QTest::addRow("subtitle") << "title band" << app::APP_SUBTITLE << 14 << demi;
-    QTest::addRow("terms text in the dialog") << "terms dialog" << "terms text" << 9 << int(QFont::Normal);
-    QTest::addRow("terms text on the page") << "Conditions d’utilisation" << "terms text" << 9
-                                            << int(QFont::Normal);
-    QTest::addRow("server pop-up list") << "Paramètres SQL" << "server list" << 11 << demi;
-    QTest::addRow("form row label") << "Paramètres SQL" << "Serveur / Instance SQL" << 10 << demi;
-    QTest::addRow("activity caption") << "Contrôle" << "Activité" << 10 << demi;
-    QTest::addRow("button") << "Contrôle" << "button Lancer le contrôle" << 10 << demi;
+    QTest::addRow("terms text in the dialog") << "terms dialog"
+                                              << "terms text" << 9 << int(QFont::Normal);
+    QTest::addRow("terms text on the page") << "Conditions d’utilisation"
+                                            << "terms text" << 9 << int(QFont::Normal);
+    QTest::addRow("server pop-up list") << "Paramètres SQL"
+                                        << "server list" << 11 << demi;
+    QTest::addRow("form row label") << "Paramètres SQL"
+                                    << "Serveur / Instance SQL" << 10 << demi;
+    QTest::addRow("activity caption") << "Contrôle"
+                                      << "Activité" << 10 << demi;
+    QTest::addRow("button") << "Contrôle"
+                            << "button Lancer le contrôle" << 10 << demi;
 }
 
 void TestLook::fonts_as_shown() {
@@ -207,7 +221,8 @@ void TestLook::server_list_items_in_its_font() {
 
     QWidget* popup = view->window();
     const QImage image = popup->grab().toImage();
-    const QRect row(list->viewport()->mapTo(popup, list->visualRect(index).topLeft()), list->visualRect(index).size());
+    const QRect row(list->viewport()->mapTo(popup, list->visualRect(index).topLeft()),
+                    list->visualRect(index).size());
     int left = row.right();
     int right = row.left();
     for (int y = row.top(); y <= row.bottom(); ++y) {
@@ -221,7 +236,8 @@ void TestLook::server_list_items_in_its_font() {
     window_->server_combo->hidePopup();
     QVERIFY2(right >= left, "no text drawn");
     const int inked = right - left + 1;
-    const int expected = QFontMetrics(QFont(QStringLiteral("Segoe UI"), 11, QFont::DemiBold)).boundingRect(text).width();
+    const int expected =
+        QFontMetrics(QFont(QStringLiteral("Segoe UI"), 11, QFont::DemiBold)).boundingRect(text).width();
     QVERIFY2(qAbs(inked - expected) <= 2,
              qPrintable(QStringLiteral("inked %1 px, %2 px expected").arg(inked).arg(expected)));
 }
@@ -230,11 +246,16 @@ void TestLook::card_colour_behind_data() {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("what");
 
-    QTest::addRow("criterion box") << "Critères de doublon" << "Date comptable";
-    QTest::addRow("journals field row") << "Contrôle" << "journals row";
-    QTest::addRow("database field row") << "Paramètres SQL" << "database row";
-    QTest::addRow("Tous les journaux") << "journal chooser" << "Tous les journaux";
-    QTest::addRow("terms acceptance box") << "terms dialog" << "J’ai lu et j’accepte les conditions d’utilisation.";
+    QTest::addRow("criterion box") << "Critères de doublon"
+                                   << "Date comptable";
+    QTest::addRow("journals field row") << "Contrôle"
+                                        << "journals row";
+    QTest::addRow("database field row") << "Paramètres SQL"
+                                        << "database row";
+    QTest::addRow("Tous les journaux") << "journal chooser"
+                                       << "Tous les journaux";
+    QTest::addRow("terms acceptance box") << "terms dialog"
+                                          << "J’ai lu et j’accepte les conditions d’utilisation.";
 }
 
 // Each sampled point lies inside the widget but off its text, indicator and children, where only
@@ -247,8 +268,8 @@ void TestLook::card_colour_behind() {
     QPoint point;
     if (what.endsWith(QLatin1String(" row"))) {
         find(where, QString());
-        QLineEdit* field = what.startsWith(QLatin1String("journals")) ? window_->journals_summary
-                                                                       : window_->database_input;
+        QLineEdit* field =
+            what.startsWith(QLatin1String("journals")) ? window_->journals_summary : window_->database_input;
         widget = field->parentWidget();
         // The gap between the field and its "Choisir…" button.
         point = QPoint(field->geometry().right() + 5, widget->height() / 2);

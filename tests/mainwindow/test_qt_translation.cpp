@@ -53,8 +53,9 @@ Seen read_manual_server_prompt() {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
     });
-    const std::optional<QString> answer = mainwindow::default_prompts().text_input(
-        &parent, QStringLiteral("Saisir une instance SQL"), QStringLiteral("Serveur / instance SQL :"), QString());
+    const std::optional<QString> answer =
+        mainwindow::default_prompts().text_input(&parent, QStringLiteral("Saisir une instance SQL"),
+                                                 QStringLiteral("Serveur / instance SQL :"), QString());
     if (answer)
         seen.ok.clear(); // accepted: something other than the test answered the prompt
     return seen;
@@ -74,8 +75,12 @@ void TestQtTranslation::prompt_texts_data() {
     QTest::addColumn<QString>("ok");
     QTest::addColumn<QString>("cancel");
     QTest::addColumn<QString>("copy");
-    QTest::addRow("Qt's French translation found") << true << "OK" << "Annuler" << "Copier";
-    QTest::addRow("translation missing: Qt's English") << false << "OK" << "Cancel" << "Copy";
+    QTest::addRow("Qt's French translation found") << true << "OK"
+                                                   << "Annuler"
+                                                   << "Copier";
+    QTest::addRow("translation missing: Qt's English") << false << "OK"
+                                                       << "Cancel"
+                                                       << "Copy";
 }
 
 void TestQtTranslation::prompt_texts() {
@@ -85,7 +90,8 @@ void TestQtTranslation::prompt_texts() {
     QFETCH(QString, copy);
 
     QTemporaryDir empty;
-    const QString file = file_present ? app::qt_translation_file() : empty.filePath(QStringLiteral("qtbase_fr.qm"));
+    const QString file =
+        file_present ? app::qt_translation_file() : empty.filePath(QStringLiteral("qtbase_fr.qm"));
     QPointer<QTranslator> translator = app::install_qt_translation(file);
     QCOMPARE(translator != nullptr, file_present);
 

@@ -114,7 +114,8 @@ void TestWindowShell::activity_line_and_log() {
     window->_append_activity(QStringLiteral("Deuxième ligne"));
     const QDateTime after = QDateTime::currentDateTime();
     QStringList possible_stamps;
-    for (QDateTime second = before.addMSecs(-before.time().msec()); second <= after; second = second.addSecs(1))
+    for (QDateTime second = before.addMSecs(-before.time().msec()); second <= after;
+         second = second.addSecs(1))
         possible_stamps << second.toString(QStringLiteral("HH:mm:ss"));
 
     const QStringList lines = window->activity_log->toPlainText().split(QLatin1Char('\n'));

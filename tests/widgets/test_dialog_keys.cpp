@@ -41,10 +41,10 @@ QWidget* focus_target(QDialog* dialog, const QString& name) {
         return dialog->findChild<QCheckBox*>();
     if (name == QLatin1String("terms text"))
         return dialog->findChild<QPlainTextEdit*>();
-    if (name == QLatin1String("cancel button"))
-        return widget_tests::button_with_text(dialog, QStringLiteral("Annuler"))
-                   ? widget_tests::button_with_text(dialog, QStringLiteral("Annuler"))
-                   : widget_tests::button_with_text(dialog, QStringLiteral("Fermer"));
+    if (name == QLatin1String("cancel button")) {
+        QPushButton* cancel = widget_tests::button_with_text(dialog, QStringLiteral("Annuler"));
+        return cancel ? cancel : widget_tests::button_with_text(dialog, QStringLiteral("Fermer"));
+    }
     return nullptr;
 }
 
@@ -70,25 +70,35 @@ void TestDialogKeys::enter_data() {
         const int key = keypad ? Qt::Key_Enter : Qt::Key_Return;
         const char* name = keypad ? "keypad Enter" : "Return";
         QTest::addRow("database chooser, search field, %s: stays open", name)
-            << "database" << "search" << key << keypad << STILL_OPEN << "";
+            << "database"
+            << "search" << key << keypad << STILL_OPEN << "";
         QTest::addRow("database chooser, list, %s: accepts the current base", name)
-            << "database" << "list" << key << keypad << accepted << "SAGE_2024";
+            << "database"
+            << "list" << key << keypad << accepted << "SAGE_2024";
         QTest::addRow("database chooser, Annuler focused, %s: stays open", name)
-            << "database" << "cancel button" << key << keypad << STILL_OPEN << "";
+            << "database"
+            << "cancel button" << key << keypad << STILL_OPEN << "";
         QTest::addRow("journal chooser, Tous les journaux, %s: stays open", name)
-            << "journal" << "check box" << key << keypad << STILL_OPEN << "";
+            << "journal"
+            << "check box" << key << keypad << STILL_OPEN << "";
         QTest::addRow("journal chooser, search field, %s: stays open", name)
-            << "journal" << "search" << key << keypad << STILL_OPEN << "";
+            << "journal"
+            << "search" << key << keypad << STILL_OPEN << "";
         QTest::addRow("journal chooser, list, %s: stays open", name)
-            << "journal" << "list" << key << keypad << STILL_OPEN << "";
+            << "journal"
+            << "list" << key << keypad << STILL_OPEN << "";
         QTest::addRow("journal chooser, Annuler focused, %s: stays open", name)
-            << "journal" << "cancel button" << key << keypad << STILL_OPEN << "";
+            << "journal"
+            << "cancel button" << key << keypad << STILL_OPEN << "";
         QTest::addRow("terms dialog, ticked box, %s: stays open", name)
-            << "terms" << "check box" << key << keypad << STILL_OPEN << "";
+            << "terms"
+            << "check box" << key << keypad << STILL_OPEN << "";
         QTest::addRow("terms dialog, terms text, %s: stays open", name)
-            << "terms" << "terms text" << key << keypad << STILL_OPEN << "";
+            << "terms"
+            << "terms text" << key << keypad << STILL_OPEN << "";
         QTest::addRow("terms dialog, Fermer focused, %s: stays open", name)
-            << "terms" << "cancel button" << key << keypad << STILL_OPEN << "";
+            << "terms"
+            << "cancel button" << key << keypad << STILL_OPEN << "";
     }
 }
 
@@ -117,8 +127,10 @@ void TestDialogKeys::enter() {
         }
         QWidget* target = focus_target(modal, focus);
         if (!target)
-            return;
+            return; // the watchdog ends the dialog with -1
         target->setFocus(Qt::TabFocusReason);
+        if (!target->hasFocus())
+            return;
         QTest::keyClick(target, Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
         if (modal->isVisible())
             modal->done(STILL_OPEN);
