@@ -41,6 +41,8 @@ int run(int argc, char** argv) {
     QApplication::setApplicationName(app::application_title());
     // Set after construction so that a -style argument cannot replace it.
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // Without it Qt's own buttons and menus speak English; the program starts all the same.
+    app::install_qt_translation(app::qt_translation_file());
     auto window = std::make_unique<mainwindow::DuplicateControlApp>();
     fatal_messages_exit.reset();
     window->show();

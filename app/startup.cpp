@@ -2,9 +2,12 @@
 
 #include "app/log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <filesystem>
 #include <stdexcept>
@@ -103,6 +106,28 @@ QString _local_data_dir() {
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         throw std::runtime_error("cannot create the data folder " + folder.toStdString());
     return folder;
+}
+
+QString qt_translation_file() {
+    const QString name = QStringLiteral("qtbase_fr.qm");
+#ifdef Q_OS_WIN
+    // The program carries its own copy there: Qt's folder is where Qt was built, not installed.
+    return QDir(QDir(paths().APP_DIR).filePath(QStringLiteral("translations"))).filePath(name);
+#else
+    return QDir(QLibraryInfo::path(QLibraryInfo::TranslationsPath)).filePath(name);
+#endif
+}
+
+QTranslator* install_qt_translation(const QString& file) {
+    // Checked first: given a name that does not exist, QTranslator tries shorter ones.
+    if (!QFileInfo(file).isFile())
+        return nullptr;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(file) || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
 }
 
 void initialise_process() {

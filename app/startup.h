@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLibrary;
+class QTranslator;
 
 namespace app {
 
@@ -46,6 +47,14 @@ QString _executable_dir();
 // The per-user data folder, created with its parents. Throws std::runtime_error when it
 // cannot be created.
 QString _local_data_dir();
+
+// The French translation of Qt's own texts (standard buttons, the line edits' context menu):
+// in Qt's translations folder, on Windows in a "translations" folder beside the program.
+QString qt_translation_file();
+
+// Loads `file` into the running application and returns the translator, which the application
+// owns; nullptr, and nothing changes, when the file is missing or unreadable.
+QTranslator* install_qt_translation(const QString& file);
 
 // Start-up before the Qt application object exists: components, folders, paths, log.
 // Throws std::runtime_error with a description when the process must end.

@@ -7,6 +7,7 @@
 #include "mainwindow/document_members.h"
 #include "mainwindow/prompts.h"
 #include "widgets/busy_dialog.h"
+#include "widgets/own_style.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -146,8 +147,8 @@ void DuplicateControlApp::_build_ui() {
     brand->setStyleSheet(QStringLiteral("color:#FFFFFF; font-size:22pt; font-weight:700;"));
     auto* subtitle = new QLabel(app::APP_SUBTITLE);
     subtitle->setWordWrap(true);
-    subtitle->setFont(QFont(QStringLiteral("Segoe UI"), 14, QFont::DemiBold));
     subtitle->setStyleSheet(QStringLiteral("color:#F8FAFC; font-weight:600;"));
+    widgets::set_shown_font(subtitle, QFont(QStringLiteral("Segoe UI"), 14, QFont::DemiBold));
     identity->addWidget(brand);
     identity->addWidget(subtitle);
     title_layout->addLayout(identity, 1);

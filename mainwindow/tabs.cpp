@@ -3,16 +3,19 @@
 #include "app/constants.h"
 #include "app/theme.h"
 #include "widgets/animated_button.h"
+#include "widgets/own_style.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace mainwindow {
@@ -23,8 +26,8 @@ const QString SEGOE_UI = QStringLiteral("Segoe UI");
 
 QLabel* make_heading(const QString& text) {
     auto* label = new QLabel(text);
-    label->setFont(QFont(SEGOE_UI, 16, QFont::Bold));
     label->setStyleSheet(QStringLiteral("color:") + app::TEXT + QStringLiteral(";"));
+    widgets::set_shown_font(label, QFont(SEGOE_UI, 16, QFont::Bold));
     return label;
 }
 
@@ -58,7 +61,7 @@ QGridLayout* make_form_grid() {
 
 void add_form_row(QGridLayout* grid, int row, const QString& caption, QWidget* field) {
     auto* label = new QLabel(caption);
-    label->setFont(QFont(SEGOE_UI, 10, QFont::DemiBold));
+    widgets::set_shown_font(label, QFont(SEGOE_UI, 10, QFont::DemiBold));
     grid->addWidget(label, row, 0);
     grid->addWidget(field, row, 1);
 }
@@ -76,9 +79,27 @@ widgets::AnimatedButton* connection_test_button(const QString& text) {
     return new widgets::AnimatedButton(text, app::BLUE, app::BLUE_DARK);
 }
 
+// Draws a combo box's pop-up items in the pop-up list's own font. The combo box's own delegates
+// hand every item the combo box's font (and, under Fusion, the colours of a menu), so the list's
+// font never showed.
+class ListFontDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->widget) {
+            option->font = option->widget->font();
+            option->fontMetrics = QFontMetrics(option->font);
+        }
+    }
+};
+
 // A read-only field followed by its "Choisir…" button.
 QWidget* make_field_row(QLineEdit* field, widgets::AnimatedButton* button) {
     auto* row = new QWidget;
+    widgets::show_parent_background(row);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);
@@ -131,8 +152,8 @@ void DuplicateControlApp::_build_control_tab() {
     layout->addLayout(actions);
 
     auto* activity_label = new QLabel(QStringLiteral("Activité"));
-    activity_label->setFont(QFont(SEGOE_UI, 10, QFont::DemiBold));
     activity_label->setStyleSheet(QStringLiteral("color:") + app::TEXT + QStringLiteral(";"));
+    widgets::set_shown_font(activity_label, QFont(SEGOE_UI, 10, QFont::DemiBold));
     layout->addWidget(activity_label);
     activity_log = new QPlainTextEdit;
     activity_log->setReadOnly(true);
@@ -175,6 +196,7 @@ void DuplicateControlApp::_build_criteria_tab() {
         auto* box = new QCheckBox(label);
         // Ticked before the connection, so building the page never reports a change.
         box->setChecked(configured.contains(code));
+        widgets::show_parent_background(box);
         connect(box, &QCheckBox::toggled, this, &DuplicateControlApp::_on_criteria_changed);
         criteria_checks.append({code, box});
         grid->addWidget(box, i / 2, i % 2);
@@ -204,7 +226,8 @@ void DuplicateControlApp::_build_settings_tab() {
     server_combo->view()->setMinimumWidth(650);
     server_combo->view()->setMinimumHeight(280);
     server_combo->view()->setMaximumHeight(360);
-    server_combo->view()->setFont(QFont(SEGOE_UI, 11, QFont::DemiBold));
+    server_combo->setItemDelegate(new ListFontDelegate(server_combo));
+    widgets::set_shown_font(server_combo->view(), QFont(SEGOE_UI, 11, QFont::DemiBold));
     add_form_row(grid, 0, QStringLiteral("Serveur / Instance SQL"), server_combo);
     user_input = new QLineEdit;
     user_input->setPlaceholderText(QStringLiteral("Vide = authentification Windows"));
@@ -273,7 +296,7 @@ void DuplicateControlApp::_build_conditions_tab() {
     auto* terms = new QPlainTextEdit;
     terms->setReadOnly(true);
     terms->setPlainText(app::TERMS_TEXT);
-    terms->setFont(QFont(SEGOE_UI, 9, QFont::Normal));
+    widgets::set_shown_font(terms, QFont(SEGOE_UI, 9, QFont::Normal));
     layout->addWidget(terms, 1);
 
     auto* buttons = new QHBoxLayout;

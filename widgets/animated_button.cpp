@@ -9,6 +9,9 @@ namespace widgets {
 AnimatedButton::AnimatedButton(const QString& text, const QString& base, const QString& hover,
                                const QString& text_color, const QString& border, QWidget* parent)
     : QPushButton(text, parent), _base(base), _hover(hover), _text_color(text_color), _border(border) {
+    // In a dialog Qt would make the first such button the default one, and Enter would then
+    // press it: the choosers' and the terms dialog's first button is the one that cancels.
+    setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(42);
     setFont(QFont(QStringLiteral("Segoe UI"), 10, QFont::DemiBold));

@@ -1,6 +1,7 @@
 #include "widgets/busy_dialog.h"
 
 #include "app/theme.h"
+#include "widgets/own_style.h"
 
 #include <QFont>
 #include <QLabel>
@@ -20,8 +21,8 @@ BusyDialog::BusyDialog(QWidget* parent, const QString& title, const QString& mes
     layout->setSpacing(10);
 
     auto* heading = new QLabel(title);
-    heading->setFont(QFont(QStringLiteral("Segoe UI"), 14, QFont::DemiBold));
     heading->setStyleSheet(QStringLiteral("color:") + app::TEXT + u';');
+    set_shown_font(heading, QFont(QStringLiteral("Segoe UI"), 14, QFont::DemiBold));
     layout->addWidget(heading);
 
     auto* detail = new QLabel(message);

@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/theme.h"
 #include "widgets/animated_button.h"
+#include "widgets/own_style.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -25,8 +26,8 @@ ConditionsAcceptanceDialog::ConditionsAcceptanceDialog(QWidget* parent) : QDialo
     layout->setSpacing(12);
 
     auto* title = new QLabel(QStringLiteral("Conditions d’utilisation"));
-    title->setFont(QFont(QStringLiteral("Segoe UI"), 16, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color:") + app::TEXT + u';');
+    set_shown_font(title, QFont(QStringLiteral("Segoe UI"), 16, QFont::Bold));
     layout->addWidget(title);
 
     auto* note =
@@ -40,12 +41,13 @@ ConditionsAcceptanceDialog::ConditionsAcceptanceDialog(QWidget* parent) : QDialo
     auto* terms = new QPlainTextEdit;
     terms->setReadOnly(true);
     terms->setPlainText(app::TERMS_TEXT);
-    terms->setFont(QFont(QStringLiteral("Segoe UI"), 9, QFont::Normal));
+    set_shown_font(terms, QFont(QStringLiteral("Segoe UI"), 9, QFont::Normal));
     layout->addWidget(terms, 1);
 
     auto* checkbox = new QCheckBox(QStringLiteral("J’ai lu et j’accepte les conditions d’utilisation."));
     checkbox->setStyleSheet(QStringLiteral("QCheckBox { color:") + app::TEXT +
                             QStringLiteral("; font-weight:600; }"));
+    show_parent_background(checkbox);
     layout->addWidget(checkbox);
 
     auto* row = new QHBoxLayout;

@@ -3,13 +3,16 @@
 #include "app/text.h"
 #include "app/theme.h"
 #include "widgets/animated_button.h"
+#include "widgets/own_style.h"
 #include "widgets/search_filter.h"
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -43,8 +46,8 @@ DatabaseSelectorDialog::DatabaseSelectorDialog(QWidget* parent, const QStringLis
     layout->setSpacing(13);
 
     auto* heading = new QLabel(QStringLiteral("Choisir une base de données"));
-    heading->setFont(QFont(QStringLiteral("Segoe UI"), 16, QFont::Bold));
     heading->setStyleSheet(QStringLiteral("color:") + app::TEXT + u';');
+    set_shown_font(heading, QFont(QStringLiteral("Segoe UI"), 16, QFont::Bold));
     layout->addWidget(heading);
 
     auto* note =
@@ -82,6 +85,12 @@ DatabaseSelectorDialog::DatabaseSelectorDialog(QWidget* parent, const QStringLis
     connect(database_list, &QListWidget::currentRowChanged, this, &DatabaseSelectorDialog::_update_buttons);
     connect(database_list, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem*) { _accept_selection(); });
+    // Enter on the list is the keyboard's double click. Only the key: the list's own activation
+    // also follows every double click, which would accept twice.
+    auto* enter = new QShortcut(database_list);
+    enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    enter->setContext(Qt::WidgetShortcut);
+    connect(enter, &QShortcut::activated, this, &DatabaseSelectorDialog::_accept_selection);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(choose_button, &QPushButton::clicked, this, &DatabaseSelectorDialog::_accept_selection);
 

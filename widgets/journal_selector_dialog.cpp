@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "widgets/animated_button.h"
+#include "widgets/own_style.h"
 #include "widgets/search_filter.h"
 
 #include <QCheckBox>
@@ -57,8 +58,8 @@ JournalSelectorDialog::JournalSelectorDialog(QWidget* parent, const QList<app::J
     layout->setSpacing(12);
 
     auto* heading = new QLabel(QStringLiteral("Choisir les journaux à analyser"));
-    heading->setFont(QFont(QStringLiteral("Segoe UI"), 16, QFont::Bold));
     heading->setStyleSheet(QStringLiteral("color:") + app::TEXT + u';');
+    set_shown_font(heading, QFont(QStringLiteral("Segoe UI"), 16, QFont::Bold));
     layout->addWidget(heading);
 
     auto* note =
@@ -70,6 +71,7 @@ JournalSelectorDialog::JournalSelectorDialog(QWidget* parent, const QList<app::J
 
     all_checkbox = new QCheckBox(QStringLiteral("Tous les journaux"));
     all_checkbox->setChecked(_selection.isEmpty());
+    show_parent_background(all_checkbox);
     layout->addWidget(all_checkbox);
 
     search_input = new QLineEdit;
@@ -83,6 +85,12 @@ JournalSelectorDialog::JournalSelectorDialog(QWidget* parent, const QList<app::J
 
     journal_list = new QListWidget;
     journal_list->setMinimumHeight(320);
+    // "Tous les journaux" disables the search field and the list; the application sheet gives
+    // both fixed colours and no disabled state, so without these rules nothing would change.
+    const QString disabled_look =
+        QStringLiteral(":disabled { background: %1; color: #64748B; }").arg(app::PAGE_BG);
+    search_input->setStyleSheet(QStringLiteral("QLineEdit") + disabled_look);
+    journal_list->setStyleSheet(QStringLiteral("QListWidget") + disabled_look);
     layout->addWidget(journal_list, 1);
 
     auto* row = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "app/constants.h"
 #include "app/theme.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -14,6 +15,7 @@ private slots:
     void manual_instance_marker();
     void style_rules_data();
     void style_rules();
+    void style_sheet_whole_text();
 };
 
 void TestConstants::identity_texts() {
@@ -113,6 +115,16 @@ void TestConstants::style_rules() {
     QVERIFY2(rules.contains(expected), qPrintable(expected));
     // No palette placeholder left unfilled.
     QVERIFY(!app::GLOBAL_STYLE.contains(QLatin1Char('%')));
+}
+
+// The fixture is written by hand, rule by rule, from the table of the look; a wrong value, a
+// missing declaration or a rule out of order shows as the first line that differs.
+void TestConstants::style_sheet_whole_text() {
+    QFile fixture(QStringLiteral(QUELM_FIXTURES_DIR "/style/global_style.qss"));
+    QVERIFY2(fixture.open(QIODevice::ReadOnly), qPrintable(fixture.fileName()));
+    const QString expected = QString::fromUtf8(fixture.readAll());
+    QCOMPARE(app::GLOBAL_STYLE.split(QLatin1Char('\n')), expected.split(QLatin1Char('\n')));
+    QCOMPARE(app::GLOBAL_STYLE, expected);
 }
 
 QTEST_GUILESS_MAIN(TestConstants)

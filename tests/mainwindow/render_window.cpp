@@ -2,12 +2,16 @@
 // Usage: quelm_render_window OUTPUT_FOLDER
 #include "app/config_store.h"
 #include "app/constants.h"
+#include "app/startup.h"
 #include "tests/mainwindow/window_harness.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFont>
 #include <QFontInfo>
+#include <QInputDialog>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTextStream>
@@ -22,6 +26,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(app::application_title());
     QApplication::setStyle(QStringLiteral("Fusion"));
+    app::install_qt_translation(app::qt_translation_file()); // as the program does at start-up
     const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(output);
 
@@ -52,6 +57,37 @@ int main(int argc, char** argv) {
         const QString path =
             QDir(output).filePath(names.value(i, QString::number(i)) + QStringLiteral(".png"));
         if (!window.grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+    {
+        // The server list open, as the user meets it on the SQL settings page.
+        window.tabs->setCurrentWidget(window.tab_settings);
+        window._apply_servers({QStringLiteral("SRV-COMPTA\\SAGE100"), QStringLiteral("SRV-COMPTA\\SQLEXPRESS"),
+                               QStringLiteral("SRV-PAIE")},
+                              QStringLiteral("SRV-COMPTA\\SAGE100"));
+        window.server_combo->showPopup();
+        QApplication::processEvents();
+        const QString path = QDir(output).filePath(QStringLiteral("3b-liste-des-serveurs.png"));
+        if (!window.server_combo->view()->window()->grab().save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+        window.server_combo->hidePopup();
+    }
+    {
+        // The manual server entry: Qt's own dialog, whose buttons come from Qt's translation.
+        QInputDialog prompt(&window);
+        prompt.setWindowTitle(QStringLiteral("Saisir une instance SQL"));
+        prompt.setLabelText(QStringLiteral("Serveur / instance SQL :"));
+        prompt.setTextValue(QStringLiteral("SRV-COMPTA\\SAGE100"));
+        prompt.show();
+        QApplication::processEvents();
+        const QString path = QDir(output).filePath(QStringLiteral("3c-saisie-manuelle.png"));
+        if (!prompt.grab().save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }

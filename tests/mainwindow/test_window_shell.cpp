@@ -5,6 +5,7 @@
 #include "tests/mainwindow/window_harness.h"
 #include "widgets/busy_dialog.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +14,6 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTime>
 #include <QUrl>
 #include <QtTest>
 
@@ -108,10 +108,15 @@ void TestWindowShell::status_colours() {
 
 void TestWindowShell::activity_line_and_log() {
     auto window = window_with();
-    const QTime before = QTime::currentTime().addMSecs(-1000);
+    // Whole date-times, so that a run across midnight still brackets the stamp.
+    const QDateTime before = QDateTime::currentDateTime();
     window->_append_activity(QStringLiteral("Connexion SQL active : S · B. Journaux chargés : 3."));
     window->_append_activity(QStringLiteral("Deuxième ligne"));
-    const QTime after = QTime::currentTime().addMSecs(1000);
+    const QDateTime after = QDateTime::currentDateTime();
+    QStringList possible_stamps;
+    for (QDateTime second = before.addMSecs(-before.time().msec()); second <= after;
+         second = second.addSecs(1))
+        possible_stamps << second.toString(QStringLiteral("HH:mm:ss"));
 
     const QStringList lines = window->activity_log->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
@@ -120,8 +125,8 @@ void TestWindowShell::activity_line_and_log() {
     const QRegularExpressionMatch first = pattern.match(lines.at(0));
     QVERIFY2(first.hasMatch(), qPrintable(lines.at(0)));
     QCOMPARE(first.captured(2), QStringLiteral("Connexion SQL active : S · B. Journaux chargés : 3."));
-    const QTime stamp = QTime::fromString(first.captured(1), QStringLiteral("HH:mm:ss"));
-    QVERIFY(stamp >= before.addMSecs(-before.msec()) && stamp <= after);
+    QVERIFY2(possible_stamps.contains(first.captured(1)),
+             qPrintable(first.captured(1) + QStringLiteral(" not in ") + possible_stamps.join(u' ')));
     QVERIFY(lines.at(1).endsWith(QStringLiteral(" — Deuxième ligne")));
 
     // The log holds the text alone, at INFO.
