@@ -3,6 +3,7 @@
 #include "app/constants.h"
 #include "app/errors.h"
 #include "app/startup.h"
+#include "app/text.h"
 #include "report/pdf_writer.h"
 #include "report/text_format.h"
 
@@ -70,12 +71,24 @@ std::array<QString, 7> _cell_texts(const app::DuplicateRecord& record) {
     };
 }
 
+// The server grouped the rows under its collation, where letter case and trailing blanks make
+// no difference, yet each row brings its own spelling of the key ("FA-700" beside "fa-700").
+// Counting or shading by the raw text would split one group into groups of one entry.
+QString _group_identity(const app::DuplicateRecord& record) {
+    QString key = record.GroupKey.to_text();
+    qsizetype end = key.size();
+    while (end > 0 && key.at(end - 1) == u' ')
+        --end;
+    key.truncate(end);
+    return app::fold_case(key);
+}
+
 // Counted apart so that the set of keys is gone before the document takes its memory.
 int _count_groups(const QList<app::DuplicateRecord>& records) {
     QSet<QString> keys;
     keys.reserve(records.size());
     for (const auto& record : records)
-        keys.insert(record.GroupKey.to_text());
+        keys.insert(_group_identity(record));
     return static_cast<int>(keys.size());
 }
 
@@ -147,7 +160,7 @@ QPair<int, int> create_pdf_report(const QList<app::DuplicateRecord>& records, co
     QString previous_key;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const app::DuplicateRecord& record = records[i];
-        const QString key = record.GroupKey.to_text();
+        const QString key = _group_identity(record);
         if (i == 0 || key != previous_key)
             shaded = !shaded;
         previous_key = key;

@@ -282,6 +282,15 @@ void TestDuplicateReport::shading_follows_key_changes_data() {
         << QList<QColor>{SHADED, SHADED, WHITE, SHADED, SHADED} << 2;
     QTest::addRow("keys compared as text") << QList<SqlValue>{SqlValue::from_integer(7), text("7"), text("8")}
                                            << QList<QColor>{SHADED, SHADED, WHITE} << 2;
+    QTest::addRow("keys that differ in letter case only are the server's one group")
+        << QList<SqlValue>{text("5:F0120|6:FA-700"), text("5:f0120|6:fa-700"), text("5:F0130|6:FA-700")}
+        << QList<QColor>{SHADED, SHADED, WHITE} << 2;
+    QTest::addRow("trailing blanks make no other key")
+        << QList<SqlValue>{text("6:FA-700"), text("6:FA-700  "), text("6:FA-701")}
+        << QList<QColor>{SHADED, SHADED, WHITE} << 2;
+    QTest::addRow("accents and inner blanks still tell keys apart")
+        << QList<SqlValue>{text("6:FACTURE"), text("6:FACTUR\xc9"), text("6:FA CTURE")}
+        << QList<QColor>{SHADED, WHITE, SHADED} << 3;
 }
 
 void TestDuplicateReport::shading_follows_key_changes() {
