@@ -1,6 +1,8 @@
 #include "pdf_inspect.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,13 +12,47 @@
 #include <cctype>
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace pdf_inspect {
 
 namespace {
 
 constexpr double MM_PER_POINT = 25.4 / 72.0;
 
-QByteArray run(const QString& program, const QStringList& arguments) {
+#ifdef Q_OS_WIN
+// Wine's own call that names the Unix file behind a Windows path; absent on Windows itself.
+using UnixFileName = char*(__cdecl*)(const wchar_t*);
+
+UnixFileName wine_unix_file_name() {
+    return reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+}
+
+QString unix_path(UnixFileName to_unix, const QString& path) {
+    char* name = to_unix(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()));
+    if (!name)
+        return path;
+    const QString result = QString::fromUtf8(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+#endif
+
+QByteArray run(QString program, QStringList arguments) {
+#ifdef Q_OS_WIN
+    // Under Wine the PDF is read back by the Linux side's poppler: Wine starts a Unix program
+    // like any other when given its Unix path, and the program is handed Unix paths.
+    if (const UnixFileName to_unix = wine_unix_file_name()) {
+        program = QStringLiteral("/usr/bin/") + program;
+        for (QString& argument : arguments) {
+            if (QFileInfo::exists(argument))
+                argument = unix_path(to_unix, argument);
+        }
+    }
+#endif
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
