@@ -372,6 +372,9 @@ void TestConfigStore::program_folder_is_data_folder() {
     QFETCH(bool, through_link);
     QString program = _data_dir;
     if (through_link) {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link to a folder");
+#endif
         program = _root->filePath(QStringLiteral("lien"));
         QVERIFY(QFile::link(_data_dir, program));
     }
