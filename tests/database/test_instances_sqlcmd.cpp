@@ -2,9 +2,12 @@
 #include "database/instances.h"
 #include "tests/database/instances_fake_sqlcmd.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,6 +80,21 @@ void TestInstancesSqlcmd::outputs() {
     QFETCH(QByteArray, before);
     QFETCH(QStringList, expected);
 
+#ifdef Q_OS_WIN
+    // The rows' non-ASCII texts are written in UTF-8; the program reads sqlcmd in the system's
+    // code page, which on Windows is an ANSI one: the same texts are given in it.
+    for (QByteArray* bytes : {&out, &err}) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(*bytes);
+        if (utf8.hasError() || text == QString::fromLatin1(*bytes))
+            continue;
+        QStringEncoder system(QStringEncoder::System);
+        const QByteArray encoded = system.encode(text);
+        if (system.hasError() || QStringDecoder(QStringDecoder::System).decode(encoded) != text)
+            QSKIP("the row's characters have no bytes in this system's code page");
+        *bytes = encoded;
+    }
+#endif
     support::FakeSqlcmd sqlcmd;
     QVERIFY(sqlcmd.is_valid());
     QVERIFY(sqlcmd.install(out, err, exit_code, before));
@@ -103,7 +121,7 @@ void TestInstancesSqlcmd::lookup_skips_files_that_are_not_executable() {
     support::FakeSqlcmd second;
     QVERIFY(second.install("SECOND\n"));
     support::ScopedEnv env;
-    env.set("PATH", QFile::encodeName(first.path()) + ':' + qgetenv("PATH"));
+    env.set("PATH", QFile::encodeName(first.path()) + QDir::listSeparator().toLatin1() + qgetenv("PATH"));
     QCOMPARE(database::_sqlcmd_discovered_instances(), QStringList{"SECOND"});
 }
 

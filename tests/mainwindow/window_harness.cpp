@@ -72,7 +72,12 @@ QString DataFolder::log_text() const {
     QFile file(app::paths().LOG_FILE);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(file.readAll());
+#ifdef Q_OS_WIN
+    // The log's CR LF line ends are the log test's business; the window tests read its lines.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return text;
 }
 
 ScriptedPrompts::ScriptedPrompts() {
