@@ -68,6 +68,11 @@ function(quelm_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
+  if(WIN32)
+    # The driver manager behind Wine's odbc32 is the Linux one: it reads this folder's
+    # odbcinst.ini, which the test writes (tests/support/standin.cpp).
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "ODBCSYSINI=${PROJECT_BINARY_DIR}/odbc-sysini/${T_NAME}")
+  endif()
   if(T_FIXTURES)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()

@@ -48,11 +48,25 @@ QByteArray default_odbcinst() {
 // unixODBC reads ODBCSYSINI once per process and keeps the folder, so a test process gets one
 // private folder of its own, fixed before its first ODBC call, whose odbcinst.ini
 // ScopedOdbcSysIni rewrites. The file itself is read afresh on every connection.
+//
+// Under Wine the driver manager behind odbc32 is the Linux one, which sees only the environment
+// the process was started with, never a variable set from inside: there the folder is given
+// from outside in ODBCSYSINI (the build gives each test its own) and used as it is.
 struct ProcessSysIni {
-    QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/quelm-odbcsysini-XXXXXX")};
+    QTemporaryDir temporary{QDir::tempPath() + QStringLiteral("/quelm-odbcsysini-XXXXXX")};
+    QDir folder;
     ProcessSysIni() {
-        if (!folder.isValid())
+#ifdef Q_OS_WIN
+        const QString given = qEnvironmentVariable("ODBCSYSINI");
+        if (!given.isEmpty() && QDir().mkpath(given)) {
+            folder = QDir(given);
+            write_file(folder.filePath(QStringLiteral("odbcinst.ini")), default_odbcinst());
             return;
+        }
+#endif
+        if (!temporary.isValid())
+            return;
+        folder = QDir(temporary.path());
         write_file(folder.filePath(QStringLiteral("odbcinst.ini")), default_odbcinst());
         qputenv("ODBCSYSINI", QFile::encodeName(folder.path()));
         qunsetenv("ODBCINSTINI");
