@@ -56,14 +56,6 @@ function(quelm_add_test)
     QUELM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     QUELM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   quelm_warnings(${T_NAME})
-  # The stand-in is a Java server reached through the Linux ODBC driver manager: under Wine the
-  # test is built, so that its code keeps compiling there, and shown as skipped.
-  if(WIN32 AND "standin" IN_LIST T_FIXTURES)
-    add_test(NAME ${T_NAME} COMMAND "${CMAKE_COMMAND}" -E echo
-      "${T_NAME} skipped under Wine: it needs the SQL Server stand-in, which runs on Linux only")
-    set_tests_properties(${T_NAME} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped under Wine" LABELS "standin")
-    return()
-  endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
