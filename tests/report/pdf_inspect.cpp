@@ -1,24 +1,15 @@
 #include "pdf_inspect.h"
 
-#include <QDir>
-#include <QElapsedTimer>
+#include "tests/support/linux_tools.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <string>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace pdf_inspect {
 
@@ -26,85 +17,8 @@ namespace {
 
 constexpr double MM_PER_POINT = 25.4 / 72.0;
 
-#ifdef Q_OS_WIN
-// Wine's own call that names the Unix file behind a Windows path; absent on Windows itself.
-using UnixFileName = char*(__cdecl*)(const wchar_t*);
-
-UnixFileName wine_unix_file_name() {
-    return reinterpret_cast<UnixFileName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-}
-
-QString unix_path(UnixFileName to_unix, const QString& path) {
-    char* name = to_unix(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()));
-    if (!name)
-        return path;
-    const QString result = QString::fromUtf8(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
-
-// Under Wine the PDF is read back by the Linux side's poppler. Wine starts a Unix program
-// like any other, but gives neither a handle to wait on nor the pipes it was handed: a shell
-// writes the program's output and then its exit status to files, and the status is awaited.
-QByteArray run_unix_program(UnixFileName to_unix, const QString& program, QStringList arguments) {
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return {};
-    const QString output = folder.filePath(QStringLiteral("output"));
-    const QString status = folder.filePath(QStringLiteral("status"));
-    QString command = QStringLiteral(R"("Z:\usr\bin\sh" -c "\"$0\" \"$@\" > '%1'; echo $? > '%2'" "/usr/bin/%3")")
-                          .arg(unix_path(to_unix, folder.path()) + QStringLiteral("/output"),
-                               unix_path(to_unix, folder.path()) + QStringLiteral("/status"), program);
-    for (QString& argument : arguments) {
-        if (QFileInfo::exists(argument))
-            argument = unix_path(to_unix, argument);
-        command += QStringLiteral(" \"") + argument + QLatin1Char('"');
-    }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    std::wstring line = command.toStdWString();
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
-        qWarning("%s could not be started: error %lu", qPrintable(program), GetLastError());
-        return {};
-    }
-    if (started.hThread)
-        CloseHandle(started.hThread);
-    if (started.hProcess)
-        CloseHandle(started.hProcess);
-    QElapsedTimer timer;
-    timer.start();
-    QByteArray code;
-    while (timer.elapsed() < 30000) {
-        QFile file(status);
-        if (file.open(QIODevice::ReadOnly) && (code = file.readAll()).endsWith('\n'))
-            break;
-        QThread::msleep(20);
-    }
-    if (code.trimmed() != "0") {
-        qWarning("%s failed: exit status \"%s\"", qPrintable(program), code.trimmed().constData());
-        return {};
-    }
-    QFile file(output);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-#endif
-
 QByteArray run(const QString& program, const QStringList& arguments) {
-#ifdef Q_OS_WIN
-    if (const UnixFileName to_unix = wine_unix_file_name())
-        return run_unix_program(to_unix, program, arguments);
-#endif
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        qWarning("%s failed: %s %s", qPrintable(program), qPrintable(process.errorString()),
-                 process.readAllStandardError().constData());
-        return {};
-    }
-    return process.readAllStandardOutput();
+    return support::run_linux_tool(program, arguments);
 }
 
 // One token of a content stream: a number, a name, a literal string or an operator.

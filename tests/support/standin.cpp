@@ -1,5 +1,7 @@
 #include "tests/support/standin.h"
 
+#include "tests/support/linux_tools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -175,9 +177,10 @@ bool write_odbcinst(const QString& folder, const QList<OdbcDriverEntry>& drivers
         return false;
     QString text;
     if (!trace_file.isEmpty())
-        text += QStringLiteral("[ODBC]\nTrace=Yes\nTraceFile=%1\n\n").arg(trace_file);
+        // Written by the driver manager, which is the Linux one also under Wine.
+        text += QStringLiteral("[ODBC]\nTrace=Yes\nTraceFile=%1\n\n").arg(linux_path(trace_file));
     for (const OdbcDriverEntry& driver : drivers)
-        text += QStringLiteral("[%1]\nDriver=%2\n\n").arg(driver.name, driver.library);
+        text += QStringLiteral("[%1]\nDriver=%2\n\n").arg(driver.name, linux_path(driver.library));
     QSaveFile file(QDir(folder).filePath(QStringLiteral("odbcinst.ini")));
     if (!file.open(QIODevice::WriteOnly))
         return false;
