@@ -105,7 +105,9 @@ private:
 #define SKIP_AFTER_INSTANCE_SEARCH_UNDER_WINE() \
     QSKIP("under Wine the process does not exit after the window's instance search")
 #else
-#define SKIP_AFTER_INSTANCE_SEARCH_UNDER_WINE()
+#define SKIP_AFTER_INSTANCE_SEARCH_UNDER_WINE() \
+    do {                                        \
+    } while (false)
 #endif
 
 void TestSqlTasks::initTestCase() {
