@@ -14,8 +14,17 @@ function(quelm_folder_library target)
   file(GLOB _sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   list(FILTER _sources EXCLUDE REGEX "/main\\.cpp$")
-  if(NOT WIN32)
-    list(FILTER _sources EXCLUDE REGEX "_win\\.cpp$")
+  # The Windows-only calls hold no Qt: on Windows they make a library of their own, which the
+  # folder's library links and their Qt-free tests link alone, so no Qt can creep into them.
+  set(_win_sources ${_sources})
+  list(FILTER _win_sources INCLUDE REGEX "_win\\.(cpp|h)$")
+  list(FILTER _sources EXCLUDE REGEX "_win\\.(cpp|h)$")
+  if(WIN32 AND _win_sources)
+    add_library(${target}_win STATIC ${_win_sources})
+    target_include_directories(${target}_win PUBLIC "${PROJECT_SOURCE_DIR}")
+    # As Qt defines them for the rest of the program on Windows.
+    target_compile_definitions(${target}_win PRIVATE UNICODE _UNICODE)
+    quelm_warnings(${target}_win)
   endif()
   if(NOT _sources)
     # A folder whose code has not been written yet still yields a library to link.
@@ -26,6 +35,9 @@ function(quelm_folder_library target)
   add_library(${target} STATIC ${_sources})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
   quelm_warnings(${target})
+  if(TARGET ${target}_win)
+    target_link_libraries(${target} PUBLIC ${target}_win)
+  endif()
 endfunction()
 
 # A QtTest executable registered with CTest.
@@ -48,6 +60,11 @@ function(quelm_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
+  if(WIN32)
+    # The driver manager behind Wine's odbc32 is the Linux one: it reads this folder's
+    # odbcinst.ini, which the test writes (tests/support/standin.cpp).
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "ODBCSYSINI=${PROJECT_BINARY_DIR}/odbc-sysini/${T_NAME}")
+  endif()
   if(T_FIXTURES)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()

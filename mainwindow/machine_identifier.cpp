@@ -8,12 +8,14 @@ namespace mainwindow {
 
 namespace {
 
+#ifndef Q_OS_WIN
 QByteArray file_content(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.read(4096);
 }
+#endif
 
 } // namespace
 

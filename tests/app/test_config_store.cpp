@@ -13,6 +13,12 @@
 #include <optional>
 #include <stdexcept>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <wincrypt.h>
+#endif
+
 using app::SettingsDocument;
 
 // Each test runs with its own program folder and data folder, DPAPI absent and Fernet
@@ -48,6 +54,7 @@ private slots:
     void save_over_readable_file_creates_nothing_else();
     void kept_file_never_replaces_an_earlier_one();
     void dpapi_protects_the_next_save();
+    void dpapi_blob_of_another_account();
 
 private:
     QString app_path(const QString& name) const { return QDir(_app_dir).filePath(name); }
@@ -377,6 +384,9 @@ void TestConfigStore::program_folder_is_data_folder() {
     QFETCH(bool, through_link);
     QString program = _data_dir;
     if (through_link) {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link to a folder");
+#endif
         program = _root->filePath(QStringLiteral("lien"));
         QVERIFY(QFile::link(_data_dir, program));
     }
@@ -567,6 +577,28 @@ void TestConfigStore::dpapi_protects_the_next_save() {
     QByteArray damaged = content;
     damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 0x01); // in the signature
     write_all(app::paths().CONFIG_FILE, damaged);
+    QCOMPARE(dumped(app::ConfigStore::load()), dumped(app::ConfigStore::defaults()));
+    QCOMPARE(warnings(), QStringList{WARNING_CURRENT});
+#endif
+}
+
+void TestConfigStore::dpapi_blob_of_another_account() {
+#ifndef Q_OS_WIN
+    QSKIP("DPAPI exists only on Windows");
+#else
+    // A blob this account cannot open, as another account's would be: well-formed and intact,
+    // but sealed with key material the current user does not hold (here an entropy).
+    QByteArray payload = dumped(defaults_patched(R"([{"op": "replace", "path": "/db/server", "value": "AUTRE"}])"));
+    QByteArray secret("another account");
+    DATA_BLOB in{DWORD(payload.size()), reinterpret_cast<BYTE*>(payload.data())};
+    DATA_BLOB entropy{DWORD(secret.size()), reinterpret_cast<BYTE*>(secret.data())};
+    DATA_BLOB out{};
+    QVERIFY(CryptProtectData(&in, L"Quelm Connect Doublons", &entropy, nullptr, nullptr, 0, &out));
+    const QByteArray blob(reinterpret_cast<const char*>(out.pbData), qsizetype(out.cbData));
+    LocalFree(out.pbData);
+
+    app::components().dpapi = true;
+    write_all(app::paths().CONFIG_FILE, app::MAGIC_DPAPI + blob);
     QCOMPARE(dumped(app::ConfigStore::load()), dumped(app::ConfigStore::defaults()));
     QCOMPARE(warnings(), QStringList{WARNING_CURRENT});
 #endif

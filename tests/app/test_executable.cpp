@@ -13,11 +13,42 @@ private slots:
     void start_up_failure_exits_1();
 };
 
-static QProcessEnvironment private_environment(const QString& home) {
+// The program under test: the build's own, or another copy of it named by the environment
+// (the portable Windows folder).
+static QString program() {
+    const QString other = qEnvironmentVariable("QUELM_PROGRAM_UNDER_TEST");
+    return other.isEmpty() ? QStringLiteral(QUELM_EXECUTABLE) : other;
+}
+
+// The data folder below the private root, and its first level (which a file can block): under
+// %LOCALAPPDATA% on Windows, under the home folder elsewhere.
+#ifdef Q_OS_WIN
+static const QString DATA_LEVELS = QStringLiteral("QuelmVadozad/QuelmConnect/ControleDoublons");
+static const QString FIRST_LEVEL = QStringLiteral("QuelmVadozad");
+#else
+static const QString DATA_LEVELS = QStringLiteral(".quelm_vadozad/quelm_connect/controle_doublons");
+static const QString FIRST_LEVEL = QStringLiteral(".quelm_vadozad");
+#endif
+
+static QProcessEnvironment private_environment(const QString& root) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.remove(QStringLiteral("LOCALAPPDATA"));
+    env.insert(QStringLiteral("HOME"), root);
     env.remove(QStringLiteral("APPDATA"));
+#ifdef Q_OS_WIN
+    env.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(root));
+    if (!qEnvironmentVariableIsEmpty("QUELM_PROGRAM_UNDER_TEST")) {
+        // A copy that must run on its own: nothing of the build on its search path, only
+        // Windows' own folders. The headless platform is not part of it, so it comes from the
+        // SDK; every other plugin and DLL from the copy's folder.
+        const QString windows = qEnvironmentVariable("SystemRoot", QStringLiteral("C:\\windows"));
+        env.insert(QStringLiteral("PATH"), windows + QStringLiteral("\\system32;") + windows);
+        const QString plugins = env.value(QStringLiteral("QT_PLUGIN_PATH"));
+        env.remove(QStringLiteral("QT_PLUGIN_PATH"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"), plugins + QStringLiteral("/platforms"));
+    }
+#else
+    env.remove(QStringLiteral("LOCALAPPDATA"));
+#endif
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
 }
@@ -26,9 +57,9 @@ void TestExecutable::first_start_creates_data_folder_and_empty_log() {
     QTemporaryDir home;
     QProcess process;
     process.setProcessEnvironment(private_environment(home.path()));
-    process.start(QStringLiteral(QUELM_EXECUTABLE), {QStringLiteral("-style"), QStringLiteral("Windows")});
+    process.start(program(), {QStringLiteral("-style"), QStringLiteral("Windows")});
     QVERIFY(process.waitForStarted());
-    const QString data_dir = home.filePath(QStringLiteral(".quelm_vadozad/quelm_connect/controle_doublons"));
+    const QString data_dir = home.filePath(DATA_LEVELS);
     const QString log = QDir(data_dir).filePath(QStringLiteral("revo_verozivu.log"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
     process.kill();
@@ -49,7 +80,7 @@ void TestExecutable::start_up_failure_exits_1() {
     QFETCH(QString, platform);
     QTemporaryDir home;
     if (file_in_place_of_data_folder) {
-        QFile blocker(home.filePath(QStringLiteral(".quelm_vadozad")));
+        QFile blocker(home.filePath(FIRST_LEVEL));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
     }
@@ -57,15 +88,14 @@ void TestExecutable::start_up_failure_exits_1() {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUELM_EXECUTABLE), QStringList());
+    process.start(program(), QStringList());
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(process.readAllStandardOutput().isEmpty());
     QVERIFY(!process.readAllStandardError().isEmpty());
     // Nothing is logged: the log, when start-up got as far as making it, stays empty.
-    const QFileInfo log(
-        home.filePath(QStringLiteral(".quelm_vadozad/quelm_connect/controle_doublons/revo_verozivu.log")));
+    const QFileInfo log(home.filePath(DATA_LEVELS + QStringLiteral("/revo_verozivu.log")));
     QCOMPARE(log.exists() ? log.size() : 0, 0);
 }
 

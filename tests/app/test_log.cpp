@@ -52,6 +52,22 @@ static QByteArray read_all(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Records end as the platform's text files do: CR LF on Windows, LF elsewhere.
+#ifdef Q_OS_WIN
+static const QByteArray LINE_END = QByteArrayLiteral("\r\n");
+#else
+static const QByteArray LINE_END = QByteArrayLiteral("\n");
+#endif
+
+static QList<QByteArray> lines_of(const QByteArray& content) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype end; (end = content.indexOf(LINE_END, start)) >= 0; start = end + LINE_END.size())
+        lines.append(content.sliced(start, end - start));
+    lines.append(content.sliced(start));
+    return lines;
+}
+
 void TestLog::appends_across_runs_in_utf8() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("revo_verozivu.log"));
@@ -63,11 +79,13 @@ void TestLog::appends_across_runs_in_utf8() {
 
     app::open_log(path);
     app::log_warning(QStringLiteral("second run"));
-    const QList<QByteArray> lines = read_all(path).split('\n');
+    const QList<QByteArray> lines = lines_of(read_all(path));
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines.at(0).endsWith(" | INFO | Connexion r\xc3\xa9ussie \xc2\xb7 base Soci\xc3\xa9t\xc3\xa9"));
     QVERIFY(lines.at(1).endsWith(" | WARNING | second run"));
     QVERIFY(!read_all(path).startsWith("\xef\xbb\xbf"));
+    // Windows keeps an open file from being removed with its folder.
+    app::close_log();
 }
 
 void TestLog::error_details_follow_the_record() {
@@ -75,11 +93,13 @@ void TestLog::error_details_follow_the_record() {
     const QString path = dir.filePath(QStringLiteral("log"));
     app::open_log(path);
     app::log_error(QStringLiteral("Settings not stored"), QStringLiteral("first detail\nsecond detail"));
-    const QList<QByteArray> lines = read_all(path).split('\n');
+    const QList<QByteArray> lines = lines_of(read_all(path));
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines.at(0).endsWith(" | ERROR | Settings not stored"));
     QCOMPARE(lines.at(1), QByteArray("first detail"));
     QCOMPARE(lines.at(2), QByteArray("second detail"));
+    QCOMPARE(lines.at(3), QByteArray());
+    app::close_log();
 }
 
 #ifdef Q_OS_LINUX

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -53,10 +54,23 @@ void TestStartup::data_dir_resolution() {
             env.set(name, value);
     }
 
+    QString expected_path = root.filePath(expected);
+#ifdef Q_OS_WIN
+    // Windows takes the home folder from the user's profile, not from HOME: the fallback lands
+    // in the profile (of the test run's private Wine prefix), and is removed again.
+    const QString home_prefix = QStringLiteral("home/");
+    const bool in_profile = expected.startsWith(home_prefix);
+    if (in_profile)
+        expected_path = QDir(QDir::homePath()).filePath(expected.mid(home_prefix.size()));
+    const auto remove_from_profile = qScopeGuard([&] {
+        if (in_profile)
+            QDir(QDir(QDir::homePath()).filePath(QStringLiteral(".quelm_vadozad"))).removeRecursively();
+    });
+#endif
     const QString folder = app::_local_data_dir();
     QDir::setCurrent(previous_cwd);
-    QVERIFY(QDir(root.filePath(expected)).exists());
-    QCOMPARE(QFileInfo(root.filePath(expected)).canonicalFilePath(),
+    QVERIFY(QDir(expected_path).exists());
+    QCOMPARE(QFileInfo(expected_path).canonicalFilePath(),
              QFileInfo(QDir(root.path()).absoluteFilePath(folder)).canonicalFilePath());
 }
 

@@ -10,6 +10,8 @@ namespace support {
 
 // A temporary folder put first on PATH, into which a test writes its own "sqlcmd": a shell
 // script that, called with the single argument "-L", prints given bytes on its two streams.
+// On Windows it is sqlcmd.exe, a small program that plays the same part and understands the
+// two commands the tests give as before/after ("cat > /dev/null", "exec sleep N").
 class FakeSqlcmd {
 public:
     // search_path_tail follows the folder on PATH; by default the PATH in force.
@@ -24,7 +26,8 @@ public:
     bool install(const QByteArray& stdout_bytes, const QByteArray& stderr_bytes = {}, int exit_code = 0,
                  const QByteArray& before = {}, const QByteArray& after = {});
 
-    // Writes text as the file "sqlcmd" in folder, with the given executable bit.
+    // Writes text as the file "sqlcmd" in folder, with the given executable bit (on Windows,
+    // as "sqlcmd.exe" when executable).
     static bool write_program(const QString& folder, const QByteArray& text, bool executable);
 
 private:

@@ -138,6 +138,10 @@ void TestCatalogue::connect_any_order_and_fallback() {
     QFETCH(QString, driver_17);
     QFETCH(bool, wrong_password_18);
     QFETCH(QString, outcome);
+#ifdef Q_OS_WIN
+    QSKIP("each registration is tried in a child process that sets ODBCSYSINI itself, which the "
+          "Linux driver manager behind Wine's odbc32 never sees");
+#endif
     REQUIRE_STANDIN(standin);
     QVERIFY(folder_.isValid());
     const QString odbc = folder_.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));

@@ -2,8 +2,12 @@
 #include "database/instances.h"
 #include "tests/database/instances_fake_sqlcmd.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +22,7 @@ private slots:
     void lookup_skips_files_that_are_not_executable();
     void program_that_cannot_start();
     void list_without_registry();
+    void registry_and_sqlcmd_merged();
 };
 
 void TestInstancesSqlcmd::initTestCase() {
@@ -75,6 +80,21 @@ void TestInstancesSqlcmd::outputs() {
     QFETCH(QByteArray, before);
     QFETCH(QStringList, expected);
 
+#ifdef Q_OS_WIN
+    // The rows' non-ASCII texts are written in UTF-8; the program reads sqlcmd in the system's
+    // code page, which on Windows is an ANSI one: the same texts are given in it.
+    for (QByteArray* bytes : {&out, &err}) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(*bytes);
+        if (utf8.hasError() || text == QString::fromLatin1(*bytes))
+            continue;
+        QStringEncoder system(QStringEncoder::System);
+        const QByteArray encoded = system.encode(text);
+        if (system.hasError() || QStringDecoder(QStringDecoder::System).decode(encoded) != text)
+            QSKIP("the row's characters have no bytes in this system's code page");
+        *bytes = encoded;
+    }
+#endif
     support::FakeSqlcmd sqlcmd;
     QVERIFY(sqlcmd.is_valid());
     QVERIFY(sqlcmd.install(out, err, exit_code, before));
@@ -101,7 +121,7 @@ void TestInstancesSqlcmd::lookup_skips_files_that_are_not_executable() {
     support::FakeSqlcmd second;
     QVERIFY(second.install("SECOND\n"));
     support::ScopedEnv env;
-    env.set("PATH", QFile::encodeName(first.path()) + ':' + qgetenv("PATH"));
+    env.set("PATH", QFile::encodeName(first.path()) + QDir::listSeparator().toLatin1() + qgetenv("PATH"));
     QCOMPARE(database::_sqlcmd_discovered_instances(), QStringList{"SECOND"});
 }
 
@@ -116,6 +136,40 @@ void TestInstancesSqlcmd::list_without_registry() {
     support::FakeSqlcmd sqlcmd;
     QVERIFY(sqlcmd.install("Servers:\n    gamma\n    Beta\n    alpha\n    ALPHA\n    beta;\n"));
     QCOMPARE(database::list_sql_instances(), (QStringList{"alpha", "Beta", "beta;", "gamma"}));
+}
+
+void TestInstancesSqlcmd::registry_and_sqlcmd_merged() {
+#ifndef Q_OS_WIN
+    QSKIP("the registry exists only on Windows");
+#else
+    // The keys live in the test run's private Wine prefix (or a throw-away Windows machine).
+    const QString key = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Microsoft SQL Server\\Instance Names");
+    QSettings view_64(key, QSettings::Registry64Format);
+    QSettings view_32(key, QSettings::Registry32Format);
+    view_64.remove(QStringLiteral("SQL"));
+    view_32.remove(QStringLiteral("SQL"));
+    view_64.setValue(QStringLiteral("SQL/MSSQLSERVER"), QStringLiteral("MSSQL16.MSSQLSERVER"));
+    view_64.setValue(QStringLiteral("SQL/Express"), QStringLiteral("MSSQL16.EXPRESS"));
+    view_32.setValue(QStringLiteral("SQL/SQL2014"), QStringLiteral("MSSQL12.SQL2014"));
+    view_64.sync();
+    view_32.sync();
+
+    const QString host = database::_host_name();
+    QVERIFY(!host.isEmpty());
+    support::FakeSqlcmd sqlcmd;
+    // The local default instance again, in another spelling, and a server elsewhere.
+    QVERIFY(sqlcmd.install("Servers:\n    " + host.toLower().toUtf8() + "\n    AAA-OTHER\n"));
+    QStringList found = database::list_sql_instances();
+    view_64.remove(QStringLiteral("SQL"));
+    view_32.remove(QStringLiteral("SQL"));
+    // The order of the merged list is the merge's own, tested apart; here: who is in it, and
+    // in which spelling (the registry's wins over sqlcmd's).
+    QStringList expected{QStringLiteral("AAA-OTHER"), host, host + QStringLiteral("\\Express"),
+                         host + QStringLiteral("\\SQL2014")};
+    found.sort();
+    expected.sort();
+    QCOMPARE(found, expected);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestInstancesSqlcmd)

@@ -6,11 +6,11 @@
 #include "jobs/workers.h"
 #include "tests/database/fixture_connection.h"
 #include "tests/jobs/worker_run.h"
+#include "tests/support/linux_tools.h"
 #include "tests/support/standin.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,11 +21,8 @@ const QDateTime FEBRUARY_START(QDate(2024, 2, 1), QTime(0, 0));
 const QDateTime FEBRUARY_END(QDate(2024, 2, 29), QTime(23, 59, 59));
 
 QString pdf_text(const QString& path) {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!process.waitForFinished(20000))
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return QString::fromUtf8(
+        support::run_linux_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, 20000));
 }
 
 jobs::DuplicateReportWorker* report_worker(const QStringList& strings, const QDateTime& start,

@@ -18,3 +18,6 @@ if(TARGET quelm_odbc_shim)
     TIMEOUT 120
     FIXTURES standin standin_shim ENVIRONMENT ${QUELM_STANDIN_ENVIRONMENT} LABELS standin)
 endif()
+if(WIN32)
+  set_tests_properties(test_workers PROPERTIES RESOURCE_LOCK sql_instance_registry)
+endif()

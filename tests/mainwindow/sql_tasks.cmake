@@ -20,3 +20,6 @@ endif()
 # Selection cases beside those of test_selection.
 quelm_add_test(NAME test_selection_edges SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_selection_edges.cpp
   LIBS quelm_mainwindow_test_harness)
+if(WIN32)
+  set_tests_properties(test_sql_tasks PROPERTIES RESOURCE_LOCK sql_instance_registry)
+endif()

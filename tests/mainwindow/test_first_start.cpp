@@ -8,6 +8,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <wincrypt.h>
+#endif
+
 class TestFirstStart : public QObject {
     Q_OBJECT
 private slots:
@@ -20,8 +26,12 @@ void TestFirstStart::terms_declined_closes_and_stores_settings() {
     const QString answers = home.filePath(QStringLiteral("answers.txt"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
-    env.remove(QStringLiteral("LOCALAPPDATA"));
     env.remove(QStringLiteral("APPDATA"));
+#ifdef Q_OS_WIN
+    env.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(home.path()));
+#else
+    env.remove(QStringLiteral("LOCALAPPDATA"));
+#endif
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(QUELM_TEST_PLUGIN_DIR));
     env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("quelmtermsanswer"));
@@ -45,10 +55,24 @@ void TestFirstStart::terms_declined_closes_and_stores_settings() {
              QStringLiteral(
                  "widgets::ConditionsAcceptanceDialog|Conditions d’utilisation|Conditions d’utilisation\n"));
 
+#ifdef Q_OS_WIN
+    const QDir data(home.filePath(QStringLiteral("QuelmVadozad/QuelmConnect/ControleDoublons")));
+#else
     const QDir data(home.filePath(QStringLiteral(".quelm_vadozad/quelm_connect/controle_doublons")));
+#endif
     QFile settings(data.filePath(QStringLiteral("config_doublons.enc")));
     QVERIFY(settings.open(QIODevice::ReadOnly));
-    const QByteArray stored = settings.readAll();
+    QByteArray stored = settings.readAll();
+#ifdef Q_OS_WIN
+    // Stored behind DPAPI for this account: opened here, then read as the plain form would be.
+    QVERIFY2(stored.startsWith("DPAPI1"), stored.left(16).constData());
+    QByteArray blob = stored.mid(6);
+    DATA_BLOB in{DWORD(blob.size()), reinterpret_cast<BYTE*>(blob.data())};
+    DATA_BLOB out{};
+    QVERIFY(CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, 0, &out));
+    stored = "PLAIN1" + QByteArray(reinterpret_cast<const char*>(out.pbData), qsizetype(out.cbData));
+    LocalFree(out.pbData);
+#endif
     QVERIFY(!data.exists(QStringLiteral("config_doublons.tmp")));
 
     const QRegularExpression geometry_line(QStringLiteral("\"geometry\": \"([^\"]*)\""));

@@ -1,5 +1,7 @@
 #include "tests/mainwindow/window_harness.h"
 
+#include "app/dpapi.h"
+
 #include "app/config_store.h"
 #include "app/constants.h"
 #include "app/log.h"
@@ -53,6 +55,9 @@ QByteArray DataFolder::stored_bytes() const {
 
 app::SettingsDocument DataFolder::stored_settings() const {
     const QByteArray bytes = stored_bytes();
+    // Where DPAPI is marked present (Windows) the window stores the document behind it.
+    if (bytes.startsWith(app::MAGIC_DPAPI))
+        return app::SettingsDocument::parse(app::_dpapi_unprotect(bytes.mid(app::MAGIC_DPAPI.size())).toStdString());
     if (!bytes.startsWith(app::MAGIC_PLAIN))
         return nullptr;
     return app::SettingsDocument::parse(bytes.mid(app::MAGIC_PLAIN.size()).toStdString());
@@ -72,7 +77,12 @@ QString DataFolder::log_text() const {
     QFile file(app::paths().LOG_FILE);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(file.readAll());
+#ifdef Q_OS_WIN
+    // The log's CR LF line ends are the log test's business; the window tests read its lines.
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return text;
 }
 
 ScriptedPrompts::ScriptedPrompts() {

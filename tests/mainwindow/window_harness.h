@@ -1,5 +1,15 @@
 #pragma once
 
+#ifdef _WIN32
+// Qt on Windows declares a QDebug stream operator for MSG and leaves the type incomplete; the
+// settings document's conversion checks need the whole type wherever a document meets QDebug
+// (QCOMPARE, Q_DECLARE_METATYPE), so the tests see its definition.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include "app/settings_document.h"
 #include "mainwindow/duplicate_control_app.h"
 #include "mainwindow/prompts.h"

@@ -1,8 +1,9 @@
 #include "pdf_inspect.h"
 
+#include "tests/support/linux_tools.h"
+
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -17,14 +18,7 @@ namespace {
 constexpr double MM_PER_POINT = 25.4 / 72.0;
 
 QByteArray run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-        return {};
-    }
-    return process.readAllStandardOutput();
+    return support::run_linux_tool(program, arguments);
 }
 
 // One token of a content stream: a number, a name, a literal string or an operator.

@@ -114,7 +114,8 @@ private slots:
     void failures_leave_no_file();
 
 private:
-    QTemporaryDir _folder;
+    // Accents in the folder: the report reaches such paths on every platform.
+    QTemporaryDir _folder{QDir::tempPath() + QStringLiteral("/rapports-été-XXXXXX")};
     QString _path;
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/standin.h"
 
+#include "tests/support/linux_tools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,11 +50,25 @@ QByteArray default_odbcinst() {
 // unixODBC reads ODBCSYSINI once per process and keeps the folder, so a test process gets one
 // private folder of its own, fixed before its first ODBC call, whose odbcinst.ini
 // ScopedOdbcSysIni rewrites. The file itself is read afresh on every connection.
+//
+// Under Wine the driver manager behind odbc32 is the Linux one, which sees only the environment
+// the process was started with, never a variable set from inside: there the folder is given
+// from outside in ODBCSYSINI (the build gives each test its own) and used as it is.
 struct ProcessSysIni {
-    QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/quelm-odbcsysini-XXXXXX")};
+    QTemporaryDir temporary{QDir::tempPath() + QStringLiteral("/quelm-odbcsysini-XXXXXX")};
+    QDir folder;
     ProcessSysIni() {
-        if (!folder.isValid())
+#ifdef Q_OS_WIN
+        const QString given = qEnvironmentVariable("ODBCSYSINI");
+        if (!given.isEmpty() && QDir().mkpath(given)) {
+            folder = QDir(given);
+            write_file(folder.filePath(QStringLiteral("odbcinst.ini")), default_odbcinst());
             return;
+        }
+#endif
+        if (!temporary.isValid())
+            return;
+        folder = QDir(temporary.path());
         write_file(folder.filePath(QStringLiteral("odbcinst.ini")), default_odbcinst());
         qputenv("ODBCSYSINI", QFile::encodeName(folder.path()));
         qunsetenv("ODBCINSTINI");
@@ -161,9 +177,10 @@ bool write_odbcinst(const QString& folder, const QList<OdbcDriverEntry>& drivers
         return false;
     QString text;
     if (!trace_file.isEmpty())
-        text += QStringLiteral("[ODBC]\nTrace=Yes\nTraceFile=%1\n\n").arg(trace_file);
+        // Written by the driver manager, which is the Linux one also under Wine.
+        text += QStringLiteral("[ODBC]\nTrace=Yes\nTraceFile=%1\n\n").arg(linux_path(trace_file));
     for (const OdbcDriverEntry& driver : drivers)
-        text += QStringLiteral("[%1]\nDriver=%2\n\n").arg(driver.name, driver.library);
+        text += QStringLiteral("[%1]\nDriver=%2\n\n").arg(driver.name, linux_path(driver.library));
     QSaveFile file(QDir(folder).filePath(QStringLiteral("odbcinst.ini")));
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -1,0 +1,11 @@
+# The portable Windows copy (scripts/package-windows), made from this build, then started from
+# its own folder by the start-up test of the program.
+if(WIN32)
+  add_test(NAME windows_package COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/package-windows" "${PROJECT_BINARY_DIR}")
+  set_tests_properties(windows_package PROPERTIES FIXTURES_SETUP windows_package TIMEOUT 120)
+  add_test(NAME test_packaged_program COMMAND test_executable)
+  set_tests_properties(test_packaged_program PROPERTIES
+    TIMEOUT 120
+    FIXTURES_REQUIRED windows_package
+    ENVIRONMENT "QUELM_PROGRAM_UNDER_TEST=${PROJECT_SOURCE_DIR}/build/quelm-connect-windows/quelm_connect.exe")
+endif()

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The Linux side's own tools (poppler's pdftotext and pdffonts) read back what the program
+// wrote, also when the program under test is the Windows build running under Wine.
+namespace support {
+
+// Runs a tool of /usr/bin (found on PATH outside Wine) and gives its standard output, or
+// nothing (with a warning) when it cannot start, fails or outlasts the time-out. Arguments that
+// name existing files are handed over as the tool sees them (linux_path).
+QByteArray run_linux_tool(const QString& program, const QStringList& arguments, int timeout_ms = 30000);
+
+// The path as the Linux side names it: under Wine the Unix file behind a Windows path,
+// elsewhere the path itself.
+QString linux_path(const QString& path);
+
+} // namespace support
