@@ -8,7 +8,7 @@
 namespace app {
 
 // The period and the database's date-times are wall-clock values with no time zone: what the
-// user typed, what the server stores. Qt needs a time spec, so they ride as UTC, which has no
+// user typed, what the server stores. Qt wants a zone for them, so they ride as UTC, which has no
 // gaps, and are never converted. As local date-times they would be invalid at a midnight the
 // computer's zone skips (America/Santiago on 8 September 2024) and print as nothing.
 QDateTime wall_clock(QDate date, QTime time);
