@@ -169,6 +169,27 @@ bool is_word_at(std::u16string_view s, std::size_t i, std::u16string_view word) 
            (after >= s.size() || !is_identifier_char(s[after]));
 }
 
+// The first place from `i` on where `stop` holds, outside literals, bracketed names, comments
+// and nested parentheses, or the ")" that closes what encloses `i`; npos at the end of the text.
+template <typename Stop>
+std::size_t find_at_top_level(std::u16string_view s, std::size_t i, Stop stop) {
+    int depth = 0;
+    while (i < s.size()) {
+        if (const std::size_t skipped = skip_quoted(s, i); skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (depth == 0 && (s[i] == u')' || stop(i)))
+            return i;
+        if (s[i] == u'(')
+            ++depth;
+        else if (s[i] == u')')
+            --depth;
+        ++i;
+    }
+    return npos;
+}
+
 struct ConvertMatch {
     std::u16string_view expression;
     std::size_t end;
@@ -189,24 +210,8 @@ std::optional<ConvertMatch> match_convert_103(std::u16string_view s, std::size_t
     if (!token(u"(") || !token(u"varchar") || !token(u"(") || !token(u"10") || !token(u")") || !token(u","))
         return std::nullopt;
     const std::size_t expression_start = i;
-    int depth = 0;
-    while (i < s.size()) {
-        if (const std::size_t skipped = skip_quoted(s, i); skipped != i) {
-            i = skipped;
-            continue;
-        }
-        if (s[i] == u'(') {
-            ++depth;
-        } else if (s[i] == u')') {
-            if (depth == 0)
-                return std::nullopt;
-            --depth;
-        } else if (s[i] == u',' && depth == 0) {
-            break;
-        }
-        ++i;
-    }
-    if (i >= s.size())
+    i = find_at_top_level(s, i, [&](std::size_t k) { return s[k] == u','; });
+    if (i == npos || s[i] == u')')
         return std::nullopt;
     const std::u16string_view expression = trimmed(s.substr(expression_start, i - expression_start));
     ++i;
@@ -247,24 +252,8 @@ std::optional<CastMatch> match_cast_to_decimal(std::u16string_view s, std::size_
     if (!token(u"("))
         return std::nullopt;
     const std::size_t expression_start = i;
-    int depth = 0;
-    while (i < s.size()) {
-        if (const std::size_t skipped = skip_quoted(s, i); skipped != i) {
-            i = skipped;
-            continue;
-        }
-        if (s[i] == u'(') {
-            ++depth;
-        } else if (s[i] == u')') {
-            if (depth == 0)
-                return std::nullopt;
-            --depth;
-        } else if (depth == 0 && is_word_at(s, i, u"AS")) {
-            break;
-        }
-        ++i;
-    }
-    if (i >= s.size())
+    i = find_at_top_level(s, i, [&](std::size_t k) { return is_word_at(s, k, u"AS"); });
+    if (i == npos || s[i] == u')')
         return std::nullopt;
     const std::u16string_view expression = trimmed(s.substr(expression_start, i - expression_start));
     i += 2;
@@ -293,22 +282,10 @@ std::optional<ConvertMatch> match_call(std::u16string_view s, std::size_t start,
     if (i >= s.size() || s[i] != u'(')
         return std::nullopt;
     const std::size_t inside = ++i;
-    int depth = 0;
-    while (i < s.size()) {
-        if (const std::size_t skipped = skip_quoted(s, i); skipped != i) {
-            i = skipped;
-            continue;
-        }
-        if (s[i] == u'(') {
-            ++depth;
-        } else if (s[i] == u')') {
-            if (depth == 0)
-                return ConvertMatch{s.substr(inside, i - inside), i + 1};
-            --depth;
-        }
-        ++i;
-    }
-    return std::nullopt;
+    i = find_at_top_level(s, i, [](std::size_t) { return false; });
+    if (i == npos)
+        return std::nullopt;
+    return ConvertMatch{s.substr(inside, i - inside), i + 1};
 }
 
 } // namespace
