@@ -171,8 +171,7 @@ bool is_word_at(std::u16string_view s, std::size_t i, std::u16string_view word) 
 
 // The first place from `i` on where `stop` holds, outside literals, bracketed names, comments
 // and nested parentheses, or the ")" that closes what encloses `i`; npos at the end of the text.
-template <typename Stop>
-std::size_t find_at_top_level(std::u16string_view s, std::size_t i, Stop stop) {
+template <typename Stop> std::size_t find_at_top_level(std::u16string_view s, std::size_t i, Stop stop) {
     int depth = 0;
     while (i < s.size()) {
         if (const std::size_t skipped = skip_quoted(s, i); skipped != i) {
