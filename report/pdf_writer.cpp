@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -474,15 +475,22 @@ void PdfWriter::output(const QString& path) {
     _require_intact("enregistrement");
     _flush();
 
-    // Beside the target, so that it can take the target's place in one step.
-    QTemporaryFile temporary(QFileInfo(path).absolutePath() + QStringLiteral("/.rapport-XXXXXX.pdf.tmp"));
-    if (!temporary.open())
-        _write_failed(path, temporary.errorString());
-    temporary.close();
+    // Beside the target, so that it can take the target's place in one step. Only the name is
+    // kept: a QTemporaryFile holds its handle open until it is destroyed, and Windows refuses to
+    // move a file that is still open.
+    QString temporary_name;
+    {
+        QTemporaryFile temporary(QFileInfo(path).absolutePath() + QStringLiteral("/.rapport-XXXXXX.pdf.tmp"));
+        if (!temporary.open())
+            _write_failed(path, temporary.errorString());
+        temporary.setAutoRemove(false);
+        temporary_name = temporary.fileName();
+    }
+    auto remove_temporary = qScopeGuard([&] { QFile::remove(temporary_name); });
     // The library opens files by an 8-bit name; a name the system's code page cannot spell (on
     // Windows) goes through memory instead.
-    const QByteArray native = QFile::encodeName(temporary.fileName());
-    if (QFile::decodeName(native) != temporary.fileName()) {
+    const QByteArray native = QFile::encodeName(temporary_name);
+    if (QFile::decodeName(native) != temporary_name) {
         _output_through_memory(path);
         return;
     }
@@ -504,7 +512,7 @@ void PdfWriter::output(const QString& path) {
         _write_failed(path, qt_error_string(system_error));
     }
     _check(status, "mise en forme du fichier");
-    if (!_ends_complete(temporary.fileName()))
+    if (!_ends_complete(temporary_name))
         _write_failed(path, QStringLiteral("le fichier écrit est incomplet."));
 #if !defined(Q_OS_WIN)
     // A temporary file is private to its owner; the report gets what the file it replaces had,
@@ -514,12 +522,12 @@ void PdfWriter::output(const QString& path) {
                                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                            QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(temporary.fileName(), permissions);
+    QFile::setPermissions(temporary_name, permissions);
 #endif
-    const QString refused = _replace_file(temporary.fileName(), path);
+    const QString refused = _replace_file(temporary_name, path);
     if (!refused.isEmpty())
         _write_failed(path, refused);
-    temporary.setAutoRemove(false);
+    remove_temporary.dismiss();
 }
 
 void PdfWriter::_output_through_memory(const QString& path) {
