@@ -66,9 +66,19 @@ Seen read_manual_server_prompt() {
 class TestQtTranslation : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void prompt_texts_data();
     void prompt_texts();
+
+private:
+    QTemporaryDir data_;
 };
+
+void TestQtTranslation::initTestCase() {
+    QVERIFY(data_.isValid());
+    // As at start-up: on Windows the file is looked for beside the program.
+    app::set_paths(app::_executable_dir(), data_.path());
+}
 
 void TestQtTranslation::prompt_texts_data() {
     QTest::addColumn<bool>("file_present");
