@@ -26,6 +26,13 @@ if(TARGET quelm_odbc_shim)
     FIXTURES standin
     ENVIRONMENT ${QUELM_STANDIN_ENVIRONMENT}
     LABELS standin)
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    # At this program's exit LeakSanitizer's own tracer thread dies ("Tracer caught signal 11",
+    # "LeakSanitizer has encountered a fatal error") after every check has passed, and not
+    # under verbose logging. The window, search and report paths it runs are leak-checked by
+    # test_end_to_end and test_secrets; here only the leak check is off.
+    set_property(TEST test_end_to_end_demo APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  endif()
   quelm_add_test(NAME test_secrets
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_secrets.cpp ${_session_sources}
     LIBS quelm_mainwindow_test_harness
