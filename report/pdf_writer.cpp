@@ -42,29 +42,32 @@ double pt(double mm) {
     return mm * POINTS_PER_MM;
 }
 
-// Page coordinates go out in hundredths of a point (0.0035 mm): far below what a printer or a
-// screen shows, and a fifth shorter than the library's five decimals in a content stream that
-// is mostly numbers.
-qint64 hundredths(double mm) {
-    return static_cast<qint64>(std::llround(pt(mm) * 100));
+// Rectangles are drawn in millimetres, the unit of the layout, under one scaling: every edge of
+// the table is then a whole number, which prints in a few digits. Texts stay in points, so that
+// their fonts keep their sizes exactly. Positions go out in thousandths of a millimetre and in
+// hundredths of a point: far below what a printer or a screen shows.
+constexpr int PER_MM = 1000;
+constexpr int PER_POINT = 100;
+
+qint64 units(double value, int per_unit) {
+    return static_cast<qint64>(std::llround(value * per_unit));
 }
 
-// The library holds and prints coordinates as floats, with five decimals: above 256 pt a
-// float is often too far from its hundredth to print as one ("396.85001"). A neighbour within
-// 0.02 pt (0.007 mm) that prints short is taken instead. The choice depends on the position
+// The library holds and prints numbers as floats, with five decimals: above 128 a float is
+// often too far from its thousandth or hundredth to print as one ("279.12299"). A neighbour
+// within five units that prints short is taken instead. The choice depends on the value
 // alone, so cells that share an edge still share it exactly.
-qint64 edge(double mm) {
-    const qint64 wanted = hundredths(mm);
-    for (const qint64 shift : {0, 1, -1, 2, -2}) {
-        const double value = static_cast<double>(wanted + shift) / 100;
+qint64 printable(qint64 wanted, int per_unit) {
+    for (const qint64 shift : {0, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5}) {
+        const double value = static_cast<double>(wanted + shift) / per_unit;
         if (std::abs(static_cast<double>(static_cast<HPDF_REAL>(value)) - value) < 4e-6)
             return wanted + shift;
     }
     return wanted;
 }
 
-HPDF_REAL real(qint64 hundredths) {
-    return static_cast<HPDF_REAL>(static_cast<double>(hundredths) / 100);
+HPDF_REAL real(qint64 value, int per_unit) {
+    return static_cast<HPDF_REAL>(static_cast<double>(value) / per_unit);
 }
 
 #if defined(__GLIBC__)
@@ -164,11 +167,10 @@ void PdfWriter::add_page() {
     _check_handle(_page, "ajout d’une page");
     _check(HPDF_Page_SetWidth(_page, static_cast<HPDF_REAL>(pt(PAGE_WIDTH))), "format de la page");
     _check(HPDF_Page_SetHeight(_page, static_cast<HPDF_REAL>(pt(PAGE_HEIGHT))), "format de la page");
-    _check(HPDF_Page_SetLineWidth(_page, static_cast<HPDF_REAL>(pt(LINE_WIDTH))), "épaisseur des traits");
+    _in_millimetres = false;
     _page_fill[0] = _page_fill[1] = _page_fill[2] = 0.0; // a new page paints in black
     _page_font = nullptr;                                // and has no font yet
     _page_font_size = 0.0;
-    _page_leading = 0.0f;
     _x = _left;
     _y = _top;
 }
@@ -234,12 +236,31 @@ void PdfWriter::_paint_path() {
     _check(painted, "dessin d’une cellule");
 }
 
+// Rectangles go out in millimetres, texts in points: a saved graphics state holds the scaling
+// while rectangles are drawn, and its end brings back the points and the fill colour of before.
+void PdfWriter::_draw_in_millimetres(bool on) {
+    if (on == _in_millimetres)
+        return;
+    if (on) {
+        _check(HPDF_Page_GSave(_page), "unité de la page");
+        const auto scale = static_cast<HPDF_REAL>(POINTS_PER_MM);
+        _check(HPDF_Page_Concat(_page, scale, 0, 0, scale, 0, 0), "unité de la page");
+        _check(HPDF_Page_SetLineWidth(_page, static_cast<HPDF_REAL>(LINE_WIDTH)), "épaisseur des traits");
+        std::copy(std::begin(_page_fill), std::end(_page_fill), std::begin(_points_fill));
+    } else {
+        _check(HPDF_Page_GRestore(_page), "unité de la page");
+        std::copy(std::begin(_points_fill), std::end(_points_fill), std::begin(_page_fill));
+    }
+    _in_millimetres = on;
+}
+
 // Paints what waits: the open path, then every pending text in one text object.
 void PdfWriter::_flush() {
     if (!_page)
         return;
     if (_path_open)
         _paint_path();
+    _draw_in_millimetres(false);
     if (!_texts.empty()) {
         _apply_fill(0.0, 0.0, 0.0);
         _check(HPDF_Page_BeginText(_page), "écriture du texte");
@@ -252,78 +273,28 @@ void PdfWriter::_flush() {
     _settled_any = false;
 }
 
-// Texts of one line share a baseline. Lines that follow each other with the same cells and
-// fonts, at one distance, are a table: it goes out column by column, so that each next row of
-// a column is a "'" away rather than a move. Texts are all black, so their order is free.
+// Texts go out in the order they were drawn, which is reading order: the title lines, then each
+// row of the table cell by cell, left to right. A reader's selection and a text extractor take
+// them in that order, and since each cell is a text of its own at its own place, they keep two
+// cells apart by a space or a line break. Texts are all black, so nothing else is to be set.
 void PdfWriter::_show_texts() {
-    struct Line {
-        std::size_t begin, end;
-    };
-    std::vector<Line> lines;
-    for (std::size_t i = 0; i < _texts.size();) {
-        std::size_t j = i + 1;
-        while (j < _texts.size() && _texts[j].y == _texts[i].y)
-            ++j;
-        lines.push_back({i, j});
-        i = j;
-    }
-    const auto alike = [&](const Line& a, const Line& b) {
-        if (a.end - a.begin != b.end - b.begin)
-            return false;
-        for (std::size_t k = 0; k < a.end - a.begin; ++k) {
-            const PendingText& p = _texts[a.begin + k];
-            const PendingText& q = _texts[b.begin + k];
-            if (p.cell != q.cell || p.font != q.font || p.size != q.size)
-                return false;
-        }
-        return true;
-    };
-
-    // Moves are relative to where the text line starts. Across, they count in whole hundredths
-    // and so neither drift nor print longer than they need; down, a table's rows keep their
-    // exact distance, which no rounding of each row would.
+    // Moves are relative to where the previous text starts; counted in whole hundredths, they
+    // neither drift nor print longer than they need.
     qint64 line_x = 0;
-    double line_y = 0;
-    for (std::size_t first = 0; first < lines.size();) {
-        std::size_t last = first + 1;
-        double pitch = 0;
-        while (last < lines.size() && alike(lines[first], lines[last])) {
-            const double step = _texts[lines[last - 1].begin].y - _texts[lines[last].begin].y;
-            if (step <= 0 || (pitch != 0 && std::abs(step - pitch) > 0.001))
-                break;
-            pitch = step;
-            ++last;
+    qint64 line_y = 0;
+    for (const PendingText& text : _texts) {
+        if (text.font != _page_font || text.size != _page_font_size) {
+            _check(HPDF_Page_SetFontAndSize(_page, text.font, static_cast<HPDF_REAL>(text.size)),
+                   "choix de la police");
+            _page_font = text.font;
+            _page_font_size = text.size;
         }
-        const auto leading = static_cast<HPDF_REAL>(pitch);
-        if (pitch != 0 && leading != _page_leading) {
-            _check(HPDF_Page_SetTextLeading(_page, leading), "écriture du texte");
-            _page_leading = leading;
-        }
-        const std::size_t columns = lines[first].end - lines[first].begin;
-        for (std::size_t column = 0; column < columns; ++column) {
-            for (std::size_t row = first; row < last; ++row) {
-                const PendingText& text = _texts[lines[row].begin + column];
-                if (text.font != _page_font || text.size != _page_font_size) {
-                    _check(HPDF_Page_SetFontAndSize(_page, text.font, static_cast<HPDF_REAL>(text.size)),
-                           "choix de la police");
-                    _page_font = text.font;
-                    _page_font_size = text.size;
-                }
-                const char* bytes = _text_bytes.constData() + text.offset;
-                if (row > first && text.x == line_x) {
-                    _check(HPDF_Page_ShowTextNextLine(_page, bytes), "écriture du texte");
-                    line_y -= static_cast<double>(leading);
-                    continue;
-                }
-                const auto dx = static_cast<HPDF_REAL>(static_cast<double>(text.x - line_x) / 100);
-                const auto dy = static_cast<HPDF_REAL>(text.y - line_y);
-                _check(HPDF_Page_MoveTextPos(_page, dx, dy), "écriture du texte");
-                line_x = text.x;
-                line_y += static_cast<double>(dy);
-                _check(HPDF_Page_ShowText(_page, bytes), "écriture du texte");
-            }
-        }
-        first = last;
+        const qint64 dx = printable(text.x - line_x, PER_POINT);
+        const qint64 dy = printable(text.y - line_y, PER_POINT);
+        _check(HPDF_Page_MoveTextPos(_page, real(dx, PER_POINT), real(dy, PER_POINT)), "écriture du texte");
+        line_x += dx;
+        line_y += dy;
+        _check(HPDF_Page_ShowText(_page, _text_bytes.constData() + text.offset), "écriture du texte");
     }
 }
 
@@ -379,15 +350,18 @@ void PdfWriter::cell(double width, double height, const QString& text, Border bo
         if (_path_open && (paint != _path_paint || (paint != Paint::Stroke && !same_fill)))
             _paint_path();
         if (!_path_open) {
+            _draw_in_millimetres(true);
             if (paint != Paint::Stroke)
                 _apply_fill(_fill[0], _fill[1], _fill[2]);
             _path_paint = paint;
             std::copy(std::begin(_fill), std::end(_fill), std::begin(_path_fill));
             _path_open = true;
         }
+        const auto edge = [](double mm) { return printable(units(mm, PER_MM), PER_MM); };
         const qint64 left = edge(_x), right = edge(_x + width);
         const qint64 bottom = edge(PAGE_HEIGHT - _y - height), top = edge(PAGE_HEIGHT - _y);
-        _check(HPDF_Page_Rectangle(_page, real(left), real(bottom), real(right - left), real(top - bottom)),
+        _check(HPDF_Page_Rectangle(_page, real(left, PER_MM), real(bottom, PER_MM),
+                                   real(right - left, PER_MM), real(top - bottom, PER_MM)),
                "dessin d’une cellule");
     }
 
@@ -418,8 +392,8 @@ void PdfWriter::cell(double width, double height, const QString& text, Border bo
         const double em = _font_size / POINTS_PER_MM;
         const HPDF_Box glyphs = HPDF_Font_GetBBox(_font);
         const double overhang = std::max(0.0, -glyphs.left / 1000.0) * em;
-        _texts.push_back({offset, _font, _font_size, hundredths(_x), hundredths(left),
-                          pt(PAGE_HEIGHT - baseline),
+        _texts.push_back({offset, _font, _font_size, units(pt(left), PER_POINT),
+                          units(pt(PAGE_HEIGHT - baseline), PER_POINT),
                           Box{left - overhang, baseline - glyphs.top / 1000.0 * em,
                               left + text_width + overhang, baseline - glyphs.bottom / 1000.0 * em}});
     }

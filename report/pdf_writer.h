@@ -20,11 +20,12 @@ namespace report {
 // is unusable afterwards.
 //
 // Page contents are compressed. Rectangles sharing a paint and a colour go into one path, and
-// texts wait for one text object at the end of the page, so a table row costs a handful of
-// operators instead of a dozen per cell. A text is painted before a later rectangle only when
-// that rectangle would cover it, so the page looks as if every cell had been painted in turn.
-// Positions go out in hundredths of a point. Until the document is written, libharu keeps every
-// page's content uncompressed in 4 KiB blocks, so a short content stream is also less memory.
+// texts wait for one text object at the end of the page, in the order they were drawn, so a
+// table row costs a handful of operators instead of a dozen per cell and still reads row by row.
+// A text is painted before a later rectangle only when that rectangle would cover it, so the
+// page looks as if every cell had been painted in turn. Rectangles are drawn in millimetres.
+// Until the document is written, libharu keeps every page's content uncompressed in 4 KiB
+// blocks, so a short content stream is also less memory.
 class PdfWriter {
 public:
     enum class FontStyle { Regular, Bold };
@@ -84,13 +85,12 @@ private:
     struct PendingText {
         qsizetype offset; // of its NUL-terminated bytes in _text_bytes
         HPDF_Font font;
-        double size;
-        qint64 cell; // the cell's left edge, hundredths of a point
-        qint64 x;    // hundredths of a point, PDF coordinates of the baseline's start
-        double y;    // points
+        double size; // points
+        qint64 x, y; // hundredths of a point from the bottom-left corner: the baseline's start
         Box ink;
     };
     void _paint_path();
+    void _draw_in_millimetres(bool on);
     void _flush();
     void _show_texts();
     bool _covers_pending_text(const Box& box) const;
@@ -108,9 +108,10 @@ private:
     double _font_size = 12.0; // points
     double _fill[3] = {1.0, 1.0, 1.0};
     double _page_fill[3] = {-1.0, -1.0, -1.0}; // what the page's graphics state holds
+    bool _in_millimetres = false;              // rectangles' scaling in force
+    double _points_fill[3] = {0.0, 0.0, 0.0};  // the fill that ending the scaling brings back
     HPDF_Font _page_font = nullptr;            // likewise, for the text state
     double _page_font_size = 0.0;
-    HPDF_REAL _page_leading = 0.0f; // points
 
     // The open path: its rectangles are all painted alike, in one colour.
     bool _path_open = false;

@@ -107,10 +107,10 @@ QByteArray object_body(const QByteArray& file, qsizetype offset) {
     return file.mid(offset, end - offset);
 }
 
-// A FlateDecode stream is zlib data, which qUncompress reads behind a big-endian size hint
-// (it grows its buffer when the hint is short).
+// A FlateDecode stream is zlib data, which qUncompress reads behind a big-endian size hint;
+// a hint far too short makes it give up, and page contents of a table deflate well.
 QByteArray inflated(const QByteArray& data) {
-    const quint32 hint = static_cast<quint32>(qMin<qsizetype>(data.size() * 8 + 1024, 1 << 26));
+    const quint32 hint = static_cast<quint32>(qMin<qsizetype>(data.size() * 64 + 1024, 1 << 26));
     QByteArray framed;
     framed.reserve(data.size() + 4);
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -146,6 +146,15 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
     double size = 0;
     double tx = 0, ty = 0;
     double leading = 0;
+    // The page's own unit: a scaling and a shift of user space, as "cm" sets them (no rotation).
+    double scale_x = 1, scale_y = 1, shift_x = 0, shift_y = 0;
+    const auto page_x = [&](double x) { return scale_x * x + shift_x; };
+    const auto page_y = [&](double y) { return scale_y * y + shift_y; };
+    struct Saved {
+        QColor fill;
+        double line_width, scale_x, scale_y, shift_x, shift_y;
+    };
+    QList<Saved> saved;
     QList<Rect> path;
     int order = 0;
     const auto num = [&](int i) { return operands.at(i).number; };
@@ -156,15 +165,32 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
             continue;
         }
         const QByteArray& op = token.text;
-        if (op == "w") {
-            line_width = num(0) * MM_PER_POINT;
+        if (op == "q") {
+            saved.append({fill, line_width, scale_x, scale_y, shift_x, shift_y});
+        } else if (op == "Q" && !saved.isEmpty()) {
+            const Saved state = saved.takeLast();
+            fill = state.fill;
+            line_width = state.line_width;
+            scale_x = state.scale_x;
+            scale_y = state.scale_y;
+            shift_x = state.shift_x;
+            shift_y = state.shift_y;
+        } else if (op == "cm") {
+            shift_x += scale_x * num(4);
+            shift_y += scale_y * num(5);
+            scale_x *= num(0);
+            scale_y *= num(3);
+        } else if (op == "w") {
+            line_width = num(0) * scale_x * MM_PER_POINT;
         } else if (op == "rg") {
             fill = QColor::fromRgbF(num(0), num(1), num(2));
         } else if (op == "g") {
             fill = QColor::fromRgbF(num(0), num(0), num(0));
         } else if (op == "re") {
-            path.append({num(0) * MM_PER_POINT, (PAGE_HEIGHT_PT - num(1) - num(3)) * MM_PER_POINT,
-                         num(2) * MM_PER_POINT, num(3) * MM_PER_POINT, QColor(), QString(), 0, 0});
+            path.append({page_x(num(0)) * MM_PER_POINT,
+                         (PAGE_HEIGHT_PT - page_y(num(1) + num(3))) * MM_PER_POINT,
+                         num(2) * scale_x * MM_PER_POINT, num(3) * scale_y * MM_PER_POINT, QColor(),
+                         QString(), 0, 0});
         } else if (op == "B" || op == "f" || op == "S") {
             for (Rect rect : path) {
                 rect.fill = fill;
@@ -176,7 +202,7 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
             path.clear();
         } else if (op == "Tf") {
             font = fonts.value(operands.at(0).text);
-            size = num(1);
+            size = num(1) * scale_y;
         } else if (op == "BT") {
             tx = ty = 0;
         } else if (op == "Td") {
@@ -189,8 +215,9 @@ Content interpret(const QByteArray& stream, const QHash<QByteArray, QString>& fo
         } else if (op == "Tj" || op == "'") {
             if (op == "'")
                 ty -= leading;
-            content.texts.append({QString::fromLatin1(operands.at(0).text), font, size, tx * MM_PER_POINT,
-                                  (PAGE_HEIGHT_PT - ty) * MM_PER_POINT, fill, order++});
+            content.texts.append({QString::fromLatin1(operands.at(0).text), font, size,
+                                  page_x(tx) * MM_PER_POINT, (PAGE_HEIGHT_PT - page_y(ty)) * MM_PER_POINT,
+                                  fill, order++});
         }
         operands.clear();
     }
@@ -257,6 +284,16 @@ QList<Content> read_content(const QString& pdf) {
             interpret(stream_of(object_body(data, offsets.value(stream)), &deflated), fonts_of(page)));
         pages.last().deflated = deflated;
     }
+    return pages;
+}
+
+QStringList raw_text(const QString& pdf) {
+    QStringList pages = QString::fromUtf8(run(QStringLiteral("pdftotext"),
+                                              {QStringLiteral("-raw"), QStringLiteral("-enc"),
+                                               QStringLiteral("UTF-8"), pdf, QStringLiteral("-")}))
+                            .split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
     return pages;
 }
 

@@ -44,6 +44,8 @@ struct Content {
 // Fails the calling test (QVERIFY inside) through an empty result when the tool fails.
 QList<Page> read_words(const QString& pdf);
 QList<Content> read_content(const QString& pdf);
+// The text of every page in the order the pages write it (`pdftotext -raw`), one entry a page.
+QStringList raw_text(const QString& pdf);
 // The output of `pdffonts`.
 QString fonts(const QString& pdf);
 

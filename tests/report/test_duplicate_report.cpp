@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +105,7 @@ private slots:
     void shading_follows_key_changes_data();
     void shading_follows_key_changes();
     void title_block_is_centred_between_the_margins();
+    void text_comes_in_reading_order();
     void criteria_line_data();
     void criteria_line();
     void no_records_give_one_page();
@@ -323,6 +325,52 @@ void TestDuplicateReport::title_block_is_centred_between_the_margins() {
         const double middle = (words.first().x_min + words.last().x_max) / 2;
         QVERIFY2(qAbs(middle - 148.5) < READ_TOLERANCE, qPrintable(pdf_inspect::joined(words)));
     }
+}
+
+// What a reader's selection copies and what a text extractor takes: the title block, the header
+// row, then each row's cells left to right, rows top to bottom, every cell a word of its own
+// even where a text runs over into the next cell.
+void TestDuplicateReport::text_comes_in_reading_order() {
+    QList<app::DuplicateRecord> records;
+    for (int i = 1; i <= 23; ++i) {
+        const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        app::DuplicateRecord record = row(QStringLiteral("P") + n, QString::number(i / 2));
+        record.RealDate = SqlValue::from_date_time(QDateTime(QDate(2024, 1, i), QTime(8, 0)));
+        record.CT_Num = SqlValue::from_text(QStringLiteral("F") + n);
+        record.EC_Montant = SqlValue::from_decimal(QStringLiteral("10%1.5").arg(n));
+        record.JO_Num = SqlValue::from_text(QStringLiteral("J") + n);
+        record.EC_Reference = SqlValue::from_text(QStringLiteral("Objet ") + n + QStringLiteral(" fin"));
+        records.append(record);
+    }
+    // Wider than their cells: 27 letters over 72 mm in a 40 mm cell, 18 over 48 mm in 28 mm.
+    records[2].EC_RefPiece = SqlValue::from_text(QString(27, u'W'));
+    records[21].EC_Piece = SqlValue::from_text(QString(18, u'W'));
+    write(records, _path);
+
+    const QString title =
+        QStringLiteral("Quelm Connect - Contrôle des doublons des factures fournisseurs "
+                       "Base : BIJOU | Période : 01.01.2024 au 31.01.2024 "
+                       "Journaux : ACH - Achats "
+                       "Critères de regroupement : Date comptable, Code tiers, Montant "
+                       "23 écriture(s) dans 12 groupe(s) détecté(s) - édité le 03.07.2026 09:15 "
+                       "Date N° pièce Fournisseur Montant Journal N° facture Référence");
+    QStringList expected[2];
+    for (QStringList& page : expected)
+        page = title.split(u' ');
+    for (int i = 0; i < records.size(); ++i) {
+        const app::DuplicateRecord& record = records[i];
+        const QString n = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        expected[i < 21 ? 0 : 1] << QStringLiteral("%1.01.2024").arg(n) << record.EC_Piece.to_text()
+                                 << QStringLiteral("F") + n << QStringLiteral("1'0%1.50").arg(n)
+                                 << QStringLiteral("J") + n << record.EC_RefPiece.to_text()
+                                 << QStringLiteral("Objet") << n << QStringLiteral("fin");
+    }
+
+    const QStringList pages = pdf_inspect::raw_text(_path);
+    QCOMPARE(pages.size(), 2);
+    static const QRegularExpression white_space(QStringLiteral("\\s+"));
+    for (int page = 0; page < 2; ++page)
+        QCOMPARE(pages[page].split(white_space, Qt::SkipEmptyParts), expected[page]);
 }
 
 void TestDuplicateReport::criteria_line_data() {
