@@ -6,6 +6,7 @@
 //                                prints "seconds=S"), with the ratios
 //   bench_report ROWS OUT        one report of ROWS rows, in this process; prints seconds=S
 //   bench_report --sample FILE   a small report with the texts of a real ledger, for looking at the page
+// The first two measure their children's peak memory, which only a Unix system gives here.
 #include "app/records.h"
 #include "app/startup.h"
 #include "report/duplicate_report.h"
@@ -219,6 +220,10 @@ void print_row(const char* who, int rows, const Figures& f) {
 }
 
 int run_all(const QString& peer_script) {
+#if !defined(Q_OS_UNIX)
+    std::fprintf(stderr, "bench_report: the three sizes need a Unix system; give ROWS OUT\n");
+    return 2;
+#endif
     const bool with_peer = !peer_script.isEmpty() && peer_usable(peer_script);
     if (!peer_script.isEmpty() && !with_peer)
         std::printf("peer left out: %s or reportlab for %s missing\n", qPrintable(peer_script), PYTHON);

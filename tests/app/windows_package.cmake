@@ -1,6 +1,7 @@
-# The portable Windows copy (scripts/package-windows), made from this build, then started from
-# its own folder by the start-up test of the program.
-if(WIN32)
+# The portable Windows copy (scripts/package-windows) is made from the optimised build, the one
+# handed to users, and started from its own folder by the start-up test of the program. The
+# debug build's suite tests its own program.
+if(WIN32 AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_test(NAME windows_package COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/package-windows" "${PROJECT_BINARY_DIR}")
   set_tests_properties(windows_package PROPERTIES FIXTURES_SETUP windows_package TIMEOUT 120)
   add_test(NAME test_packaged_program COMMAND test_executable)
