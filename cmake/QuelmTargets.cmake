@@ -40,6 +40,20 @@ function(quelm_folder_library target)
   endif()
 endfunction()
 
+# Under Wine the driver manager behind odbc32 is the Linux one, which sees only the environment
+# the test program started with, never a variable the program sets: so the test is given the
+# folder of its odbcinst.ini, which it writes (tests/support/standin.cpp), and the file from
+# which the test ODBC driver reads the login that stands for Windows authentication, which it
+# writes too (tests/support/shim_setup.cpp). One folder a test, as tests run in parallel. For
+# tests registered with add_test; quelm_add_test does it itself.
+function(quelm_windows_odbc_environment test)
+  if(WIN32)
+    set(_folder "${PROJECT_BINARY_DIR}/odbc-sysini/${test}")
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+      "ODBCSYSINI=${_folder}" "QUELM_SHIM_WINDOWS_LOGIN_FILE=${_folder}/windows-login")
+  endif()
+endfunction()
+
 # A QtTest executable registered with CTest.
 #   quelm_add_test(NAME test_x SOURCES a.cpp LIBS quelm_app [TIMEOUT 60] [ENVIRONMENT K=V ...]
 #                  [FIXTURES fixture ...] [LABELS l ...])
@@ -60,11 +74,7 @@ function(quelm_add_test)
   set_tests_properties(${T_NAME} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
-  if(WIN32)
-    # The driver manager behind Wine's odbc32 is the Linux one: it reads this folder's
-    # odbcinst.ini, which the test writes (tests/support/standin.cpp).
-    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT "ODBCSYSINI=${PROJECT_BINARY_DIR}/odbc-sysini/${T_NAME}")
-  endif()
+  quelm_windows_odbc_environment(${T_NAME})
   if(T_FIXTURES)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()

@@ -24,9 +24,14 @@ if(TARGET quelm_odbc_shim)
     LABELS standin)
 
   # SQL Server's one pending result per connection, as the test driver enforces it.
+  if(WIN32)
+    set(_driver_manager odbc32)
+  else()
+    set(_driver_manager odbc)
+  endif()
   quelm_add_test(NAME test_odbc_shim_rule
     SOURCES test_odbc_shim_rule.cpp
-    LIBS quelm_database odbc
+    LIBS quelm_database ${_driver_manager}
     FIXTURES standin standin_shim
     ENVIRONMENT ${QUELM_STANDIN_ENVIRONMENT}
     LABELS standin)
@@ -43,5 +48,6 @@ if(TARGET quelm_odbc_shim)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${QUELM_STANDIN_ENVIRONMENT};QUELM_SHIM_REGISTRATION=${_registration}"
       FIXTURES_REQUIRED "standin;standin_shim"
       LABELS standin)
+    quelm_windows_odbc_environment(test_odbc_shim_${_name})
   endforeach()
 endif()

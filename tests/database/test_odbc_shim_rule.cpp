@@ -10,6 +10,9 @@
 
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -205,9 +208,21 @@ private slots:
             SQLFreeHandle(SQL_HANDLE_STMT, a);
     }
 
+    void refusal_sends_nothing_data() {
+        QTest::addColumn<bool>("narrow"); // how the refusal's SQLSTATE is read
+        QTest::addRow("wide client") << false;
+        QTest::addRow("narrow client") << true;
+    }
+
     // The refused statement reaches nothing: the stand-in would have answered that the table
     // is missing. Once the holder lets go, the same handle runs.
     void refusal_sends_nothing() {
+        QFETCH(bool, narrow);
+#ifdef Q_OS_WIN
+        if (narrow)
+            QSKIP("Wine's odbc32 answers the narrow SQLGetDiagField with wide text whatever the driver "
+                  "(psqlODBC's own diagnostics too); the program reads diagnostics wide");
+#endif
         RawConnection connection(connection_string());
         QVERIFY2(connection.connected(), qPrintable(connection.error()));
         SQLHSTMT a = connection.statement();
@@ -215,11 +230,18 @@ private slots:
         QCOMPARE(execute_direct(a, SEVERAL_ROWS), QStringList());
 
         QCOMPARE(execute_direct(b, MISSING_TABLE), QStringList{BUSY});
-        SQLCHAR state[6] = {};
         SQLSMALLINT length = 0;
-        QVERIFY(SQL_SUCCEEDED(
-            SQLGetDiagField(SQL_HANDLE_STMT, b, 1, SQL_DIAG_SQLSTATE, state, sizeof state, &length)));
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(state)), QByteArray("HY000"));
+        if (narrow) {
+            SQLCHAR state[6] = {};
+            QVERIFY(SQL_SUCCEEDED(
+                SQLGetDiagField(SQL_HANDLE_STMT, b, 1, SQL_DIAG_SQLSTATE, state, sizeof state, &length)));
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(state)), QByteArray("HY000"));
+        } else {
+            SQLWCHAR state[6] = {};
+            QVERIFY(SQL_SUCCEEDED(
+                SQLGetDiagFieldW(SQL_HANDLE_STMT, b, 1, SQL_DIAG_SQLSTATE, state, sizeof state, &length)));
+            QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t*>(state)), QStringLiteral("HY000"));
+        }
 
         QVERIFY(SQL_SUCCEEDED(SQLCloseCursor(a)));
         const QStringList reached = execute_direct(b, MISSING_TABLE);

@@ -297,6 +297,10 @@ private slots:
 
     // The ANSI entry points, as an ANSI client (unixODBC's isql) calls them.
     void narrow_entry_points() {
+#ifdef Q_OS_WIN
+        QSKIP("isql is a client of the Linux driver manager, the same whatever the test program; "
+              "the Windows program calls the wide entry points, which the other cases reach");
+#endif
         QFETCH(QStringList, isql_options);
         support::ShimOdbc odbc(*standin_, registrations());
         QVERIFY2(odbc.is_ready(), qPrintable(odbc.error()));

@@ -17,16 +17,12 @@ private slots:
 };
 
 void TestOdbcTrace::only_reading_statements_are_sent() {
-#ifdef Q_OS_WIN
-    // Seen under Wine: no trace file at all. Wine's odbc32 asks the driver manager for its
-    // drivers as soon as it is loaded, so the trace setting is most likely read before the
-    // test writes it.
-    QSKIP("the driver manager's trace is not written through Wine's odbc32");
-#endif
     REQUIRE_STANDIN(standin);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString trace = folder.filePath("trace.log");
+    // Under Wine the process traces from its start, into a file of its own.
+    const QString trace = support::process_trace_file().isEmpty() ? folder.filePath("trace.log")
+                                                                  : support::process_trace_file();
     QVERIFY(support::write_odbcinst(folder.path(),
                                     {{support::PSQL_DRIVER_NAME, support::psql_driver_library()}}, trace));
     {

@@ -5,11 +5,11 @@
 #include "database/connection.h"
 #include "jobs/workers.h"
 #include "tests/jobs/worker_run.h"
+#include "tests/support/linux_tools.h"
 #include "tests/support/shim_setup.h"
 #include "tests/support/standin.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,9 +40,8 @@ QStringList as_traced(QStringList statements, const QStringList& traced) {
 }
 
 QString pdf_text(const QString& path) {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    return process.waitForFinished(20000) ? QString::fromUtf8(process.readAllStandardOutput()) : QString();
+    return QString::fromUtf8(support::run_linux_tool(
+        QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, 20000));
 }
 
 } // namespace

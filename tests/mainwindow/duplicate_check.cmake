@@ -5,7 +5,7 @@ quelm_add_test(NAME test_duplicate_check
   LIBS quelm_mainwindow_test_harness
   TIMEOUT 120)
 
-# The main road on the stand-in needs the test ODBC driver (built on Linux only) and its data set.
+# The main road on the stand-in needs the test ODBC driver and its data set.
 if(TARGET quelm_odbc_shim)
   set(_session_sources
     ${CMAKE_CURRENT_LIST_DIR}/test_end_to_end_session.cpp ${CMAKE_CURRENT_LIST_DIR}/test_end_to_end_session.h)
@@ -40,4 +40,12 @@ if(TARGET quelm_odbc_shim)
     FIXTURES standin standin_shim
     ENVIRONMENT ${QUELM_STANDIN_ENVIRONMENT}
     LABELS standin)
+endif()
+if(WIN32)
+  # They point the account's download folder at folders of their own, one at a time
+  # (harness::ScopedDownloadsFolder).
+  set_property(TEST test_duplicate_check APPEND PROPERTY RESOURCE_LOCK downloads_folder)
+  if(TARGET quelm_odbc_shim)
+    set_property(TEST test_end_to_end test_end_to_end_demo test_secrets APPEND PROPERTY RESOURCE_LOCK downloads_folder)
+  endif()
 endif()

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -120,9 +119,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> home_;
     std::unique_ptr<support::ScopedEnv> env_;
-#ifdef Q_OS_WIN
-    QVariant former_downloads_;
-#endif
+    std::unique_ptr<harness::ScopedDownloadsFolder> downloads_;
     std::unique_ptr<harness::DataFolder> folder_;
     std::unique_ptr<harness::ScriptedPrompts> prompts_;
     UrlRecorder opened_;
@@ -155,29 +152,13 @@ void TestDuplicateCheck::cleanupTestCase() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
-#ifdef Q_OS_WIN
-// Windows names the user's Downloads folder in the registry, not under HOME; the test run's
-// private Wine prefix (or a throw-away Windows account) lets a test point it elsewhere.
-static QSettings& shell_folders() {
-    static QSettings folders(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"),
-        QSettings::NativeFormat);
-    return folders;
-}
-static const QString DOWNLOADS_FOLDER_ID = QStringLiteral("{374DE290-123F-4565-9164-39C4925E467B}");
-#endif
-
 void TestDuplicateCheck::init() {
     // The download folder lies under the home folder: give each test a home of its own.
     home_ = std::make_unique<QTemporaryDir>();
     QVERIFY(home_->isValid());
     env_ = std::make_unique<support::ScopedEnv>();
     env_->set("HOME", QFile::encodeName(home_->path()));
-#ifdef Q_OS_WIN
-    former_downloads_ = shell_folders().value(DOWNLOADS_FOLDER_ID);
-    shell_folders().setValue(DOWNLOADS_FOLDER_ID, QDir::toNativeSeparators(home_downloads()));
-    shell_folders().sync();
-#endif
+    downloads_ = std::make_unique<harness::ScopedDownloadsFolder>(home_downloads());
     folder_ = std::make_unique<harness::DataFolder>();
     prompts_ = std::make_unique<harness::ScriptedPrompts>();
     opened_.messages = &prompts_->messages;
@@ -190,13 +171,7 @@ void TestDuplicateCheck::cleanup() {
     opened_.messages = nullptr;
     prompts_.reset();
     folder_.reset();
-#ifdef Q_OS_WIN
-    if (former_downloads_.isValid())
-        shell_folders().setValue(DOWNLOADS_FOLDER_ID, former_downloads_);
-    else
-        shell_folders().remove(DOWNLOADS_FOLDER_ID);
-    shell_folders().sync();
-#endif
+    downloads_.reset();
     env_.reset();
     home_.reset();
     QCOMPARE(unexpected, QStringList());

@@ -51,6 +51,7 @@ Session::Session() {
     QVERIFY2(standin, qPrintable(support::Standin::why_unavailable()));
     QVERIFY(home.isValid());
     env.set("HOME", QFile::encodeName(home.path()));
+    downloads_folder = std::make_unique<harness::ScopedDownloadsFolder>(downloads());
     folder = std::make_unique<harness::DataFolder>();
     prompts = std::make_unique<harness::ScriptedPrompts>();
 
@@ -91,6 +92,7 @@ Session::~Session() {
     odbc.reset();
     prompts.reset();
     folder.reset();
+    downloads_folder.reset();
 }
 
 void Session::open_window(const QString& user) {

@@ -75,6 +75,7 @@ public:
 
     QTemporaryDir home;
     support::ScopedEnv env;
+    std::unique_ptr<harness::ScopedDownloadsFolder> downloads_folder;
     std::unique_ptr<harness::DataFolder> folder;
     std::unique_ptr<harness::ScriptedPrompts> prompts;
     std::unique_ptr<support::ShimOdbc> odbc;

@@ -50,6 +50,13 @@ private:
 };
 
 void TestWallClock::initTestCase() {
+    const QString zone = qEnvironmentVariable("TZ");
+#ifdef Q_OS_WIN
+    // The C runtime would read TZ in its own short form ("CET-1CEST") and take a zone's name
+    // for no zone at all; without it, local time is the system's zone, which Wine derives from
+    // the same TZ.
+    qunsetenv("TZ");
+#endif
     app::detect_components();
     // Without the zone's rules every midnight exists here and this proves nothing.
     bool skipped = false;
@@ -57,8 +64,17 @@ void TestWallClock::initTestCase() {
         const QDateTime local(day.date, QTime(0, 0));
         skipped = skipped || !local.isValid() || local.time() != QTime(0, 0);
     }
-    QVERIFY2(skipped, qPrintable(QStringLiteral("no midnight of the table is skipped in TZ=\"%1\"")
-                                     .arg(qEnvironmentVariable("TZ"))));
+#ifdef Q_OS_WIN
+    // Wine gives Windows one rule for the zone, made from the current year's changes and used
+    // for every year: Chile's "first Saturday of September at 24:00" becomes "first Sunday of
+    // September at 00:00", which in 2024 is the 1st, not the 8th.
+    if (!skipped)
+        QSKIP(qPrintable(
+            QStringLiteral("Wine's one rule for all years of TZ=\"%1\" skips no midnight of the table")
+                .arg(zone)));
+#endif
+    QVERIFY2(skipped,
+             qPrintable(QStringLiteral("no midnight of the table is skipped in TZ=\"%1\"").arg(zone)));
 
     const support::Standin* standin = support::Standin::instance();
     QVERIFY2(standin, qPrintable(support::Standin::why_unavailable()));

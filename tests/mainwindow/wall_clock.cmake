@@ -16,4 +16,11 @@ if(TARGET quelm_odbc_shim)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${QUELM_STANDIN_ENVIRONMENT};TZ=Asia/Beirut"
     FIXTURES_REQUIRED standin
     LABELS standin)
+  quelm_windows_odbc_environment(test_wall_clock_beirut)
+  if(WIN32)
+    set_property(TEST test_wall_clock test_wall_clock_beirut APPEND PROPERTY RESOURCE_LOCK downloads_folder)
+    # Shown as skipped where Wine's rule for the zone skips no midnight of the table.
+    set_property(TEST test_wall_clock test_wall_clock_beirut PROPERTY
+      SKIP_REGULAR_EXPRESSION "SKIP   : TestWallClock::initTestCase")
+  endif()
 endif()

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -57,7 +58,8 @@ app::SettingsDocument DataFolder::stored_settings() const {
     const QByteArray bytes = stored_bytes();
     // Where DPAPI is marked present (Windows) the window stores the document behind it.
     if (bytes.startsWith(app::MAGIC_DPAPI))
-        return app::SettingsDocument::parse(app::_dpapi_unprotect(bytes.mid(app::MAGIC_DPAPI.size())).toStdString());
+        return app::SettingsDocument::parse(
+            app::_dpapi_unprotect(bytes.mid(app::MAGIC_DPAPI.size())).toStdString());
     if (!bytes.startsWith(app::MAGIC_PLAIN))
         return nullptr;
     return app::SettingsDocument::parse(bytes.mid(app::MAGIC_PLAIN.size()).toStdString());
@@ -84,6 +86,40 @@ QString DataFolder::log_text() const {
 #endif
     return text;
 }
+
+#ifdef Q_OS_WIN
+namespace {
+
+QSettings& shell_folders() {
+    static QSettings folders(
+        QStringLiteral(
+            "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"),
+        QSettings::NativeFormat);
+    return folders;
+}
+
+const QString DOWNLOADS_FOLDER_ID = QStringLiteral("{374DE290-123F-4565-9164-39C4925E467B}");
+
+} // namespace
+
+ScopedDownloadsFolder::ScopedDownloadsFolder(const QString& folder)
+    : former_(shell_folders().value(DOWNLOADS_FOLDER_ID)) {
+    shell_folders().setValue(DOWNLOADS_FOLDER_ID, QDir::toNativeSeparators(folder));
+    shell_folders().sync();
+}
+
+ScopedDownloadsFolder::~ScopedDownloadsFolder() {
+    if (former_.isValid())
+        shell_folders().setValue(DOWNLOADS_FOLDER_ID, former_);
+    else
+        shell_folders().remove(DOWNLOADS_FOLDER_ID);
+    shell_folders().sync();
+}
+#else
+ScopedDownloadsFolder::ScopedDownloadsFolder(const QString&) {}
+
+ScopedDownloadsFolder::~ScopedDownloadsFolder() = default;
+#endif
 
 ScriptedPrompts::ScriptedPrompts() {
     mainwindow::Prompts& current = mainwindow::prompts();

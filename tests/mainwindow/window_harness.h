@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,22 @@ public:
 
 private:
     QTemporaryDir dir_;
+};
+
+// For one scope, the user's download folder is `folder`. Elsewhere it lies under HOME, which
+// the test sets; Windows names it in the registry instead, where the test run's private Wine
+// prefix (or a throw-away Windows account) lets a test point it elsewhere. That value is the
+// whole account's: on Windows the tests that change it take turns (CTest RESOURCE_LOCK
+// downloads_folder).
+class ScopedDownloadsFolder {
+public:
+    explicit ScopedDownloadsFolder(const QString& folder);
+    ~ScopedDownloadsFolder();
+    ScopedDownloadsFolder(const ScopedDownloadsFolder&) = delete;
+    ScopedDownloadsFolder& operator=(const ScopedDownloadsFolder&) = delete;
+
+private:
+    QVariant former_;
 };
 
 struct Message {

@@ -27,6 +27,13 @@ UnixFileName wine_unix_file_name() {
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
 }
 
+using DosFileName = wchar_t*(__cdecl*)(const char*);
+
+DosFileName wine_dos_file_name() {
+    return reinterpret_cast<DosFileName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_dos_file_name")));
+}
+
 // Wine starts a Unix program like any other, but gives neither a handle to wait on nor the
 // pipes it was handed: a shell writes the tool's output and then its exit status to files,
 // and the status is awaited.
@@ -35,8 +42,10 @@ QByteArray run_under_wine(const QString& program, const QStringList& arguments, 
     if (!folder.isValid())
         return {};
     const QString unix_folder = linux_path(folder.path());
-    QString command = QStringLiteral(R"("Z:\usr\bin\sh" -c "\"$0\" \"$@\" > '%1/output'; echo $? > '%1/status'" "/usr/bin/%2")")
-                          .arg(unix_folder, program);
+    QString command =
+        QStringLiteral(
+            R"("Z:\usr\bin\sh" -c "\"$0\" \"$@\" > '%1/output'; echo $? > '%1/status'" "/usr/bin/%2")")
+            .arg(unix_folder, program);
     for (const QString& argument : arguments)
         command += QStringLiteral(" \"") + (QFileInfo::exists(argument) ? linux_path(argument) : argument) +
                    QLatin1Char('"');
@@ -44,7 +53,8 @@ QByteArray run_under_wine(const QString& program, const QStringList& arguments, 
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     std::wstring line = command.toStdWString();
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
         qWarning("%s could not be started: error %lu", qPrintable(program), GetLastError());
         return {};
     }
@@ -84,6 +94,28 @@ QString linux_path(const QString& path) {
     }
 #endif
     return path;
+}
+
+QString windows_path(const QString& path) {
+#ifdef Q_OS_WIN
+    if (const DosFileName to_dos = wine_dos_file_name()) {
+        wchar_t* name = to_dos(path.toUtf8().constData());
+        if (!name)
+            return path;
+        const QString result = QDir::fromNativeSeparators(QString::fromWCharArray(name));
+        HeapFree(GetProcessHeap(), 0, name);
+        return result;
+    }
+#endif
+    return path;
+}
+
+QString linux_temp_path() {
+#ifdef Q_OS_WIN
+    if (wine_dos_file_name())
+        return windows_path(QStringLiteral("/tmp"));
+#endif
+    return QDir::tempPath();
 }
 
 QByteArray run_linux_tool(const QString& program, const QStringList& arguments, int timeout_ms) {

@@ -17,4 +17,12 @@ QByteArray run_linux_tool(const QString& program, const QStringList& arguments, 
 // elsewhere the path itself.
 QString linux_path(const QString& path);
 
+// The other way: under Wine the Windows name of a file of the Linux side (a path the
+// environment gives, a path the build fixed), elsewhere the path itself.
+QString windows_path(const QString& linux_path);
+
+// A folder for files that the Linux side writes and that need short names (the driver
+// manager's trace): under Wine the Windows name of /tmp, elsewhere the temporary folder.
+QString linux_temp_path();
+
 } // namespace support

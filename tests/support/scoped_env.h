@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
+
+#include <optional>
 
 namespace support {
 
@@ -24,6 +27,25 @@ private:
     };
     void remember(const char* name);
     QList<Saved> saved_;
+};
+
+// For one scope, a file holds what was last written into it; its former content, or its
+// absence, comes back when the scope ends. For files another process reads as its
+// environment, where a variable set by the test does not reach it.
+class ScopedFileContent {
+public:
+    explicit ScopedFileContent(const QString& path);
+    ScopedFileContent(const ScopedFileContent&) = delete;
+    ScopedFileContent& operator=(const ScopedFileContent&) = delete;
+    ~ScopedFileContent();
+
+    // False when the file cannot be written.
+    bool write(const QByteArray& content);
+
+private:
+    QString path_;
+    std::optional<QByteArray> former_; // empty: there was no file
+    bool written_ = false;
 };
 
 } // namespace support

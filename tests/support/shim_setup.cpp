@@ -1,5 +1,7 @@
 #include "tests/support/shim_setup.h"
 
+#include "tests/support/linux_tools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +32,9 @@ bool same_drivers(const QList<OdbcDriverEntry>& a, const QList<OdbcDriverEntry>&
 
 QString odbc_shim_library() {
 #ifdef QUELM_ODBC_SHIM_LIBRARY
-    return QStringLiteral(QUELM_ODBC_SHIM_LIBRARY);
+    // A Linux library in every lane: under Wine the tests see it through Wine's drive of the
+    // Linux side.
+    return windows_path(QStringLiteral(QUELM_ODBC_SHIM_LIBRARY));
 #else
     return {};
 #endif
@@ -46,7 +50,9 @@ QString shim_server(const Standin& standin) {
 }
 
 QString ShimOdbc::trace_file() {
-    return QDir(process_folder()).filePath(QStringLiteral("trace.log"));
+    const QString from_the_start = process_trace_file();
+    return from_the_start.isEmpty() ? QDir(process_folder()).filePath(QStringLiteral("trace.log"))
+                                    : from_the_start;
 }
 
 bool ShimOdbc::_register(const QList<OdbcDriverEntry>& drivers, QString& error) {
@@ -69,13 +75,23 @@ bool ShimOdbc::_register(const QList<OdbcDriverEntry>& drivers, QString& error) 
 }
 
 ShimOdbc::ShimOdbc(const Standin& standin, const QList<OdbcDriverEntry>& drivers)
-    : registered_(_register(drivers, error_)), sys_ini_(process_folder()) {
+    : login_file_(windows_path(qEnvironmentVariable(SHIM_WINDOWS_LOGIN_FILE_VARIABLE))),
+      registered_(_register(drivers, error_)), sys_ini_(process_folder()) {
     set_windows_login(standin.user(), standin.password());
 }
 
 void ShimOdbc::set_windows_login(const QString& user, const QString& password) {
     login_.set(SHIM_WINDOWS_USER_VARIABLE, user.toUtf8());
     login_.set(SHIM_WINDOWS_PASSWORD_VARIABLE, password.toUtf8());
+    if (qEnvironmentVariableIsEmpty(SHIM_WINDOWS_LOGIN_FILE_VARIABLE))
+        return;
+    if (!login_file_.write(user.toUtf8() + '\n' + password.toUtf8() + '\n')) {
+        const QString failure = QStringLiteral("cannot write the login file %1")
+                                    .arg(qEnvironmentVariable(SHIM_WINDOWS_LOGIN_FILE_VARIABLE));
+        qWarning("%s", qPrintable(failure));
+        if (error_.isEmpty())
+            error_ = failure;
+    }
 }
 
 TraceSince::TraceSince() : start_(QFileInfo(ShimOdbc::trace_file()).size()) {}

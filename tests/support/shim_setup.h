@@ -15,6 +15,10 @@ namespace support {
 // The login the test driver uses for Windows authentication ("Trusted_Connection=yes").
 inline constexpr char SHIM_WINDOWS_USER_VARIABLE[] = "QUELM_SHIM_WINDOWS_UID";
 inline constexpr char SHIM_WINDOWS_PASSWORD_VARIABLE[] = "QUELM_SHIM_WINDOWS_PWD";
+// Where the test's own variables do not reach the test driver (a Windows test under Wine), the
+// environment the test starts with names a file, and the driver reads that login from it
+// instead: the user and the password, one line each.
+inline constexpr char SHIM_WINDOWS_LOGIN_FILE_VARIABLE[] = "QUELM_SHIM_WINDOWS_LOGIN_FILE";
 
 // The login of the data set that tests/fixtures/standin/shim/sagecompta.sql adds to SAGECOMPTA
 // (CTest fixture "standin_shim"): its default schema holds entries that form groups under the
@@ -22,7 +26,7 @@ inline constexpr char SHIM_WINDOWS_PASSWORD_VARIABLE[] = "QUELM_SHIM_WINDOWS_PWD
 inline constexpr char SHIM_DATA_USER[] = "QUELM_SHIM";
 inline constexpr char SHIM_DATA_PASSWORD[] = "Shim;pw}=x{1";
 
-// The test driver's library; empty where it is not built (it is built on Linux only).
+// The test driver's library (under Wine, its Windows name); empty where it is not built.
 QString odbc_shim_library();
 
 // "ODBC Driver 18 for SQL Server" and "ODBC Driver 17 for SQL Server", both at the test driver.
@@ -33,7 +37,8 @@ QString shim_server(const Standin& standin);
 
 // For one scope: registers `drivers`, beside "PostgreSQL Unicode", in the process's
 // odbcinst.ini (ScopedOdbcSysIni) with the unixODBC trace on, and gives the test driver the
-// stand-in's login for Windows authentication. Then
+// stand-in's login for Windows authentication (in its variables, and in the file named by
+// SHIM_WINDOWS_LOGIN_FILE_VARIABLE when that is set). Then
 // database::build_connection_strings(shim_server(standin), database, user, password) reaches
 // the stand-in as it would reach SQL Server.
 //
@@ -49,21 +54,23 @@ public:
     ShimOdbc(const ShimOdbc&) = delete;
     ShimOdbc& operator=(const ShimOdbc&) = delete;
 
-    // False when the test driver is not built, odbcinst.ini cannot be written or this process
-    // registered other drivers before; error() says why.
+    // False when the test driver is not built, odbcinst.ini or the login file cannot be written
+    // or this process registered other drivers before; error() says why.
     bool is_ready() const { return error_.isEmpty(); }
     QString error() const { return error_; }
 
     // Another login for Windows authentication than the stand-in's own (e.g. SHIM_DATA_USER).
     void set_windows_login(const QString& user, const QString& password);
 
-    // The trace of every ODBC call of the process, from its first ShimOdbc on; it only grows.
+    // The trace of every ODBC call of the process, from its first ShimOdbc on (under Wine from
+    // its start: process_trace_file()); it only grows.
     static QString trace_file();
 
 private:
     static bool _register(const QList<OdbcDriverEntry>& drivers, QString& error);
 
     ScopedEnv login_;
+    ScopedFileContent login_file_;
     QString error_;
     bool registered_;
     ScopedOdbcSysIni sys_ini_;

@@ -41,10 +41,22 @@ void write_file(const QString& path, const QByteArray& text) {
         file.write(text);
 }
 
-QByteArray default_odbcinst() {
-    return QStringLiteral("[%1]\nDriver=%2\n")
-        .arg(QLatin1String(PSQL_DRIVER_NAME), psql_driver_library())
-        .toUtf8();
+// The driver manager keeps only this many bytes of TraceFile, and writes no trace at all when
+// the shortened name leads nowhere.
+constexpr qsizetype TRACE_FILE_LIMIT = 63;
+
+QString odbcinst_text(const QList<OdbcDriverEntry>& drivers, const QString& trace_file) {
+    QString text;
+    if (!trace_file.isEmpty())
+        // Written by the driver manager, which is the Linux one also under Wine.
+        text += QStringLiteral("[ODBC]\nTrace=Yes\nTraceFile=%1\n\n").arg(linux_path(trace_file));
+    for (const OdbcDriverEntry& driver : drivers)
+        text += QStringLiteral("[%1]\nDriver=%2\n\n").arg(driver.name, linux_path(driver.library));
+    return text;
+}
+
+QByteArray default_odbcinst(const QString& trace_file = {}) {
+    return odbcinst_text({{QLatin1String(PSQL_DRIVER_NAME), psql_driver_library()}}, trace_file).toUtf8();
 }
 
 // unixODBC reads ODBCSYSINI once per process and keeps the folder, so a test process gets one
@@ -53,16 +65,23 @@ QByteArray default_odbcinst() {
 //
 // Under Wine the driver manager behind odbc32 is the Linux one, which sees only the environment
 // the process was started with, never a variable set from inside: there the folder is given
-// from outside in ODBCSYSINI (the build gives each test its own) and used as it is.
+// from outside in ODBCSYSINI (the build gives each test its own) and used as it is. And there
+// the driver manager's trace is on from the start, into one file for the whole process: Wine's
+// odbc32 opens an ODBC environment as soon as it is loaded, so the driver manager reads the
+// trace setting then, and answers every later reading of it from its cache for 20 seconds; a
+// trace switched on by the test would start late, or not at all. The file lies in the Linux
+// side's /tmp, as the Windows temporary folder's Unix name outgrows what TraceFile keeps.
 struct ProcessSysIni {
-    QTemporaryDir temporary{QDir::tempPath() + QStringLiteral("/quelm-odbcsysini-XXXXXX")};
+    QTemporaryDir temporary{linux_temp_path() + QStringLiteral("/quelm-odbcsysini-XXXXXX")};
     QDir folder;
+    QString trace_file;
     ProcessSysIni() {
 #ifdef Q_OS_WIN
-        const QString given = qEnvironmentVariable("ODBCSYSINI");
-        if (!given.isEmpty() && QDir().mkpath(given)) {
+        const QString given = windows_path(qEnvironmentVariable("ODBCSYSINI"));
+        if (!given.isEmpty() && QDir().mkpath(given) && temporary.isValid()) {
             folder = QDir(given);
-            write_file(folder.filePath(QStringLiteral("odbcinst.ini")), default_odbcinst());
+            trace_file = temporary.filePath(QStringLiteral("trace.log"));
+            write_file(folder.filePath(QStringLiteral("odbcinst.ini")), default_odbcinst(trace_file));
             return;
         }
 #endif
@@ -87,6 +106,10 @@ ProcessSysIni& process_sys_ini() {
 
 QString process_odbcinst_file() {
     return process_sys_ini().folder.filePath(QStringLiteral("odbcinst.ini"));
+}
+
+QString process_trace_file() {
+    return process_sys_ini().trace_file;
 }
 
 const Standin* Standin::instance() {
@@ -148,7 +171,8 @@ QString database_alias(const QString& database) {
 
 QString psql_driver_library() {
     const QString configured = qEnvironmentVariable("QUELM_PSQLODBC");
-    return configured.isEmpty() ? QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so") : configured;
+    return windows_path(configured.isEmpty() ? QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so")
+                                             : configured);
 }
 
 QString real_sqlserver_connection_string() {
@@ -173,18 +197,17 @@ QString fixture_connection_string(const QString& database) {
 }
 
 bool write_odbcinst(const QString& folder, const QList<OdbcDriverEntry>& drivers, const QString& trace_file) {
+    if (!trace_file.isEmpty() && linux_path(trace_file).toUtf8().size() > TRACE_FILE_LIMIT) {
+        qWarning("the driver manager would cut the trace file's name %s short: choose a shorter one",
+                 qPrintable(linux_path(trace_file)));
+        return false;
+    }
     if (!QDir().mkpath(folder))
         return false;
-    QString text;
-    if (!trace_file.isEmpty())
-        // Written by the driver manager, which is the Linux one also under Wine.
-        text += QStringLiteral("[ODBC]\nTrace=Yes\nTraceFile=%1\n\n").arg(linux_path(trace_file));
-    for (const OdbcDriverEntry& driver : drivers)
-        text += QStringLiteral("[%1]\nDriver=%2\n\n").arg(driver.name, linux_path(driver.library));
     QSaveFile file(QDir(folder).filePath(QStringLiteral("odbcinst.ini")));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(text.toUtf8());
+    file.write(odbcinst_text(drivers, trace_file).toUtf8());
     return file.commit();
 }
 

@@ -82,7 +82,7 @@ private:
 // The name under which the stand-in serves a database: HSQLDB aliases are lower case.
 QString database_alias(const QString& database);
 
-// Debian's psqlODBC (Unicode) driver library.
+// Debian's psqlODBC (Unicode) driver library (under Wine, its Windows name).
 QString psql_driver_library();
 
 // The value of QUELM_REAL_SQLSERVER, empty when unset.
@@ -101,7 +101,8 @@ struct OdbcDriverEntry {
 
 // Writes <folder>/odbcinst.ini registering each driver (a Driver= line). With a
 // trace file, also "[ODBC] Trace=Yes, TraceFile=<trace_file>" so that the driver manager
-// records every call. Creates the folder. Returns false when the file cannot be written.
+// records every call. Creates the folder. Returns false when the file cannot be written, or
+// when the trace file's name is longer than the 63 bytes the driver manager keeps of it.
 bool write_odbcinst(const QString& folder, const QList<OdbcDriverEntry>& drivers,
                     const QString& trace_file = {});
 
@@ -110,6 +111,11 @@ bool write_odbcinst(const QString& folder, const QList<OdbcDriverEntry>& drivers
 // main() runs, whose odbcinst.ini first registers only "PostgreSQL Unicode" at psqlODBC. This
 // is that file.
 QString process_odbcinst_file();
+
+// Under Wine, where the driver manager reads the trace setting before any test can write it,
+// the process's odbcinst.ini has the trace on from the start, into this file; every
+// registration the process makes must keep that trace file (ShimOdbc does). Empty elsewhere.
+QString process_trace_file();
 
 // For one scope, the process's odbcinst.ini holds a copy of <folder>/odbcinst.ini; the former
 // content comes back when the scope ends. Mind unixODBC's cache: once a process has looked up

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -278,9 +279,20 @@ SQLRETURN refusal_field(SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER value,
     }
 }
 
-// The login that stands for Windows authentication, from the environment of the test (the
-// stand-in's login is ASCII).
+// The login that stands for Windows authentication (the stand-in's logins are ASCII), read at
+// every connection: from the environment of the test, or, where the test cannot change the
+// environment this library sees (a Windows test under Wine, whose variables stay on the Windows
+// side), from the file the environment names, which holds the user and the password on two
+// lines. No file: no login.
 std::optional<odbc_shim::Login> windows_login() {
+    if (const char* file_name = std::getenv("QUELM_SHIM_WINDOWS_LOGIN_FILE")) {
+        std::ifstream file(file_name, std::ios::binary);
+        std::string user, password;
+        if (!file || !std::getline(file, user))
+            return std::nullopt;
+        std::getline(file, password);
+        return odbc_shim::Login{odbc_shim::widen(user), odbc_shim::widen(password)};
+    }
     const char* user = std::getenv("QUELM_SHIM_WINDOWS_UID");
     const char* password = std::getenv("QUELM_SHIM_WINDOWS_PWD");
     if (!user)
