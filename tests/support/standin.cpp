@@ -211,21 +211,12 @@ bool write_odbcinst(const QString& folder, const QList<OdbcDriverEntry>& drivers
     return file.commit();
 }
 
-ScopedOdbcSysIni::ScopedOdbcSysIni(const QString& folder) {
-    const QString target = process_odbcinst_file();
-    QFile current(target);
-    if (current.open(QIODevice::ReadOnly))
-        previous_ = current.readAll();
-    current.close();
+ScopedOdbcSysIni::ScopedOdbcSysIni(const QString& folder) : content_(process_odbcinst_file()) {
     QFile wanted(QDir(folder).filePath(QStringLiteral("odbcinst.ini")));
     QByteArray text;
     if (wanted.open(QIODevice::ReadOnly))
         text = wanted.readAll();
-    write_file(target, text);
-}
-
-ScopedOdbcSysIni::~ScopedOdbcSysIni() {
-    write_file(process_odbcinst_file(), previous_);
+    content_.write(text);
 }
 
 QStringList traced_statements(const QString& trace_file) {

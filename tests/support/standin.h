@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "tests/support/scoped_env.h"
+
 #include <memory>
 
 // The SQL Server stand-in used by the integration tests: HSQLDB in SQL Server syntax mode,
@@ -128,10 +130,9 @@ public:
     explicit ScopedOdbcSysIni(const QString& folder);
     ScopedOdbcSysIni(const ScopedOdbcSysIni&) = delete;
     ScopedOdbcSysIni& operator=(const ScopedOdbcSysIni&) = delete;
-    ~ScopedOdbcSysIni();
 
 private:
-    QByteArray previous_;
+    ScopedFileContent content_;
 };
 
 // The statement texts a unixODBC trace file records for SQLExecDirect(W) and SQLPrepare(W),
