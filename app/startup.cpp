@@ -130,7 +130,17 @@ QTranslator* install_qt_translation(const QString& file) {
     return translator;
 }
 
+void _disable_regex_jit() {
+    // On Windows a thread's first JIT match leaves a thread_local JIT stack in Qt6Core, and the
+    // mingw runtime frees a thread's storage before its thread_local destructors run: a worker
+    // that matched a pattern (the instance search does) then corrupts memory as it ends. Our
+    // patterns are small, so the interpreter costs nothing worth keeping the JIT for; Linux
+    // runs without it too, so that every build runs the one engine users on Windows run.
+    qputenv("QT_ENABLE_REGEXP_JIT", "0");
+}
+
 void initialise_process() {
+    _disable_regex_jit();
     detect_components();
     const QString app_dir = _executable_dir();
     const QString data_dir = _local_data_dir();

@@ -56,8 +56,14 @@ QString qt_translation_file();
 // owns; nullptr, and nothing changes, when the file is missing or unreadable.
 QTranslator* install_qt_translation(const QString& file);
 
-// Start-up before the Qt application object exists: components, folders, paths, log.
-// Throws std::runtime_error with a description when the process must end.
+// Turns Qt's regex JIT off for the whole process, whatever the environment asked for. Qt reads
+// the switch once, at the first pattern it compiles: call this before any regex is used, before
+// the Qt application object exists. Every test process runs it before main(), as the program
+// does at start-up.
+void _disable_regex_jit();
+
+// Start-up before the Qt application object exists: the regex JIT switch, components, folders,
+// paths, log. Throws std::runtime_error with a description when the process must end.
 void initialise_process();
 
 } // namespace app

@@ -63,7 +63,7 @@ function(quelm_add_test)
     set(T_TIMEOUT 60)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quelm_test_support Qt6::Test)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quelm_test_support quelm_test_process_start Qt6::Test)
   target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_definitions(${T_NAME} PRIVATE
     QUELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

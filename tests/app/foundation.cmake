@@ -5,3 +5,8 @@ quelm_add_test(NAME test_text SOURCES test_text.cpp LIBS quelm_app)
 quelm_add_test(NAME test_executable SOURCES test_executable.cpp LIBS quelm_app)
 target_compile_definitions(test_executable PRIVATE QUELM_EXECUTABLE="$<TARGET_FILE:quelm_connect>")
 add_dependencies(test_executable quelm_connect)
+if(WIN32)
+  # Reads the running program's environment from outside, where Windows keeps it.
+  target_sources(test_executable PRIVATE process_environment_win.cpp process_environment_win.h)
+  target_link_libraries(test_executable PRIVATE ntdll)
+endif()

@@ -2,8 +2,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef Q_OS_WIN
+#include "tests/app/process_environment_win.h"
+#endif
 
 class TestExecutable : public QObject {
     Q_OBJECT
@@ -11,6 +16,7 @@ private slots:
     void first_start_creates_data_folder_and_empty_log();
     void start_up_failure_exits_1_data();
     void start_up_failure_exits_1();
+    void running_program_has_regex_jit_off();
 };
 
 // The program under test: the build's own, or another copy of it named by the environment
@@ -97,6 +103,44 @@ void TestExecutable::start_up_failure_exits_1() {
     // Nothing is logged: the log, when start-up got as far as making it, stays empty.
     const QFileInfo log(home.filePath(DATA_LEVELS + QStringLiteral("/revo_verozivu.log")));
     QCOMPARE(log.exists() ? log.size() : 0, 0);
+}
+
+// On Windows a worker thread that matched a pattern with Qt's regex JIT on corrupts memory as it
+// ends, so the program turns the JIT off at start-up, whatever its environment asked for. Seen
+// from outside, in the environment of the running program: the optimised copy users get
+// included.
+void TestExecutable::running_program_has_regex_jit_off() {
+#ifndef Q_OS_WIN
+    QSKIP("from outside, a Linux process shows only the environment it started with "
+          "(/proc/PID/environ), never a variable it set itself");
+#else
+    QTemporaryDir home;
+    QProcessEnvironment env = private_environment(home.path());
+    env.insert(QStringLiteral("QT_ENABLE_REGEXP_JIT"), QStringLiteral("1"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program(), QStringList());
+    QVERIFY(process.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        process.kill();
+        process.waitForFinished();
+    });
+    // The log is opened at the end of the start-up that sets the switch.
+    const QString log = QDir(home.filePath(DATA_LEVELS)).filePath(QStringLiteral("revo_verozivu.log"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
+
+    std::wstring block;
+    std::string error;
+    QVERIFY2(
+        support::read_process_environment_win(static_cast<unsigned long>(process.processId()), block, error),
+        error.c_str());
+    QStringList values;
+    const QString prefix = QStringLiteral("QT_ENABLE_REGEXP_JIT=");
+    for (const QString& entry : QString::fromStdWString(block).split(QChar(u'\0'), Qt::SkipEmptyParts))
+        if (entry.startsWith(prefix, Qt::CaseInsensitive))
+            values.append(entry.mid(prefix.size()));
+    QCOMPARE(values, QStringList{QStringLiteral("0")});
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestExecutable)

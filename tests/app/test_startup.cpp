@@ -1,3 +1,4 @@
+#include "app/log.h"
 #include "app/startup.h"
 #include "tests/support/scoped_env.h"
 
@@ -16,6 +17,7 @@ private slots:
     void file_in_place_of_data_dir();
     void paths_derived_from_folders();
     void executable_dir_is_absolute();
+    void start_up_turns_regex_jit_off();
 };
 
 void TestStartup::data_dir_resolution_data() {
@@ -114,6 +116,21 @@ void TestStartup::executable_dir_is_absolute() {
     const QString folder = app::_executable_dir();
     QVERIFY(QDir::isAbsolutePath(folder));
     QCOMPARE(QFileInfo(folder).canonicalFilePath(), QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
+}
+
+// The program's start-up, which main() runs first, turns Qt's regex JIT off even where the
+// environment asks for it: on Windows a worker thread that matched a pattern with the JIT on
+// corrupts memory as it ends. Every test process has it off already, so the switch is set to
+// "on" here first.
+void TestStartup::start_up_turns_regex_jit_off() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    support::ScopedEnv env;
+    env.set("LOCALAPPDATA", QFile::encodeName(root.path()));
+    env.set("QT_ENABLE_REGEXP_JIT", "1");
+    app::initialise_process();
+    const auto close = qScopeGuard([] { app::close_log(); });
+    QCOMPARE(qgetenv("QT_ENABLE_REGEXP_JIT"), QByteArray("0"));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "database/connection.h"
 #include "tests/database/fixture_connection.h"
+#include "tests/support/linux_tools.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -138,13 +139,14 @@ void TestCatalogue::connect_any_order_and_fallback() {
     QFETCH(QString, driver_17);
     QFETCH(bool, wrong_password_18);
     QFETCH(QString, outcome);
-#ifdef Q_OS_WIN
-    QSKIP("each registration is tried in a child process that sets ODBCSYSINI itself, which the "
-          "Linux driver manager behind Wine's odbc32 never sees");
-#endif
     REQUIRE_STANDIN(standin);
     QVERIFY(folder_.isValid());
-    const QString odbc = folder_.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'));
+    // A folder a case, named after it in characters every file system takes (no ":" on Windows).
+    QString name = QString::fromLatin1(QTest::currentDataTag());
+    for (QChar& character : name)
+        if (!character.isLetterOrNumber())
+            character = u'_';
+    const QString odbc = folder_.filePath(name);
     QList<support::OdbcDriverEntry> drivers;
     const auto library = [&](const QString& kind, const QString& file) {
         return kind == "psql" ? support::psql_driver_library() : odbc + "/" + file;
@@ -161,7 +163,10 @@ void TestCatalogue::connect_any_order_and_fallback() {
     const QString second = standin->connection_string_for_driver(support::DRIVER_17_NAME, "AUTREBASE");
 
     // unixODBC keeps what it read of odbcinst.ini for the rest of a process: each registration
-    // is tried in a process of its own.
+    // is tried in a process of its own. Under Wine the child's driver manager reads the folder
+    // this process was given, not one the child names: the scope gives this process its own
+    // file back once the child has rewritten it.
+    support::ScopedOdbcSysIni keep_own_registrations(odbc);
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {CONNECT_ANY_CHILD, odbc, first, second});
     QVERIFY(child.waitForFinished(30000));
@@ -171,7 +176,8 @@ void TestCatalogue::connect_any_order_and_fallback() {
         QCOMPARE(output, QStringLiteral("opened:%1").arg(outcome == "SAGECOMPTA" ? 1 : 0));
     } else {
         QVERIFY2(output.startsWith("OdbcError:"), qPrintable(output));
-        const QString expected = outcome.contains("%1") ? outcome.arg(odbc) : outcome;
+        // The driver manager names the library as the Linux side does.
+        const QString expected = outcome.contains("%1") ? outcome.arg(support::linux_path(odbc)) : outcome;
         QVERIFY2(output.contains(expected), qPrintable(output));
         QVERIFY2(!output.contains("driver18"), qPrintable(output));
     }

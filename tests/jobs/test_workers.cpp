@@ -56,11 +56,6 @@ void TestWorkers::instances_data() {
 }
 
 void TestWorkers::instances() {
-#ifdef Q_OS_WIN
-    // Seen under Wine: after sqlcmd is started from the worker's thread, the test process
-    // passes every check and then never exits (not yet explained); run on Linux meanwhile.
-    QSKIP("under Wine the process does not exit after an instance search on a worker thread");
-#endif
     QFETCH(bool, with_sqlcmd);
     QFETCH(QByteArray, output);
     QFETCH(QStringList, expected);

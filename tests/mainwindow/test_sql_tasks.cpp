@@ -98,18 +98,6 @@ private:
     }
 };
 
-// Seen under Wine: once the window has run its instance search (sqlcmd started from the
-// search's worker thread), the test process passes every check and then never exits. Not yet
-// explained; these cases run on Linux meanwhile.
-#ifdef Q_OS_WIN
-#define SKIP_AFTER_INSTANCE_SEARCH_UNDER_WINE() \
-    QSKIP("under Wine the process does not exit after the window's instance search")
-#else
-#define SKIP_AFTER_INSTANCE_SEARCH_UNDER_WINE() \
-    do {                                        \
-    } while (false)
-#endif
-
 void TestSqlTasks::initTestCase() {
     app::detect_components();
 }
@@ -172,8 +160,6 @@ void TestSqlTasks::wait_window_data() {
 void TestSqlTasks::wait_window() {
     QFETCH(QString, database);
     QFETCH(QString, action);
-    if (action == QLatin1String("instances button"))
-        SKIP_AFTER_INSTANCE_SEARCH_UNDER_WINE();
     QFETCH(QString, mode);
     QFETCH(QString, title);
     QFETCH(QString, message);
@@ -246,7 +232,6 @@ void TestSqlTasks::instances_data() {
 }
 
 void TestSqlTasks::instances() {
-    SKIP_AFTER_INSTANCE_SEARCH_UNDER_WINE();
     QFETCH(QString, saved);
     QFETCH(QByteArray, output);
     QFETCH(QString, colour);
@@ -431,7 +416,6 @@ void TestSqlTasks::refusals() {
 // Running, then handled while the thread still ends, then idle: a new task is refused without a
 // word until the thread has finished, and accepted afterwards.
 void TestSqlTasks::second_task_refused_until_thread_finished() {
-    SKIP_AFTER_INSTANCE_SEARCH_UNDER_WINE();
     write_settings(QStringLiteral("NOSERVER"), QStringLiteral("COMPTA"));
     SqlWindow window = harness::sql_window();
 
