@@ -9,4 +9,8 @@ if(WIN32 AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     TIMEOUT 120
     FIXTURES_REQUIRED windows_package
     ENVIRONMENT "QUELM_PROGRAM_UNDER_TEST=${PROJECT_SOURCE_DIR}/build/quelm-connect-windows/quelm_connect.exe")
+  add_test(NAME packaged_thread_exit
+    COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/check_thread_exit.sh" "$<TARGET_FILE:quelm_connect>"
+            "${PROJECT_SOURCE_DIR}/build/quelm-connect-windows")
+  set_tests_properties(packaged_thread_exit PROPERTIES TIMEOUT 60 FIXTURES_REQUIRED windows_package)
 endif()
