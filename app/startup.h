@@ -58,8 +58,8 @@ QTranslator* install_qt_translation(const QString& file);
 
 // Turns Qt's regex JIT off for the whole process, whatever the environment asked for. Qt reads
 // the switch once, at the first pattern it compiles: call this before any regex is used, before
-// the Qt application object exists. Every test process runs it before main(), as the program
-// does at start-up.
+// the Qt application object exists. The program runs it first thing in main(); every test
+// process before main().
 void _disable_regex_jit();
 
 // Start-up before the Qt application object exists: the regex JIT switch, components, folders,

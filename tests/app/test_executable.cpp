@@ -36,6 +36,11 @@ static const QString DATA_LEVELS = QStringLiteral(".quelm_vadozad/quelm_connect/
 static const QString FIRST_LEVEL = QStringLiteral(".quelm_vadozad");
 #endif
 
+// The log that the program's start-up opens, below the private root.
+static QString log_file(const QTemporaryDir& home) {
+    return QDir(home.filePath(DATA_LEVELS)).filePath(QStringLiteral("revo_verozivu.log"));
+}
+
 static QProcessEnvironment private_environment(const QString& root) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), root);
@@ -65,8 +70,7 @@ void TestExecutable::first_start_creates_data_folder_and_empty_log() {
     process.setProcessEnvironment(private_environment(home.path()));
     process.start(program(), {QStringLiteral("-style"), QStringLiteral("Windows")});
     QVERIFY(process.waitForStarted());
-    const QString data_dir = home.filePath(DATA_LEVELS);
-    const QString log = QDir(data_dir).filePath(QStringLiteral("revo_verozivu.log"));
+    const QString log = log_file(home);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
     process.kill();
     process.waitForFinished();
@@ -101,7 +105,7 @@ void TestExecutable::start_up_failure_exits_1() {
     QVERIFY(process.readAllStandardOutput().isEmpty());
     QVERIFY(!process.readAllStandardError().isEmpty());
     // Nothing is logged: the log, when start-up got as far as making it, stays empty.
-    const QFileInfo log(home.filePath(DATA_LEVELS + QStringLiteral("/revo_verozivu.log")));
+    const QFileInfo log(log_file(home));
     QCOMPARE(log.exists() ? log.size() : 0, 0);
 }
 
@@ -126,8 +130,7 @@ void TestExecutable::running_program_has_regex_jit_off() {
         process.waitForFinished();
     });
     // The log is opened at the end of the start-up that sets the switch.
-    const QString log = QDir(home.filePath(DATA_LEVELS)).filePath(QStringLiteral("revo_verozivu.log"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log_file(home)), 10000);
 
     std::wstring block;
     std::string error;
