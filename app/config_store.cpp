@@ -126,12 +126,13 @@ bool is_readable_document(const QString& path) {
 
 constexpr int MOST_KEEP_ATTEMPTS = 100;
 
-// Moves the file to the first free keep name of this second and returns that name.
+// Keeps the file's content under the first free keep name of this second and returns that name.
+// The file itself stays where it is.
 QString keep_unreadable_file(const QString& config_file) {
     const QDateTime now = QDateTime::currentDateTime();
     for (int attempt = 1; attempt <= MOST_KEEP_ATTEMPTS; ++attempt) {
         const QString kept = _kept_file_path(config_file, now, attempt);
-        if (_move_file_if_free(config_file, kept))
+        if (_keep_copy_if_free(config_file, kept))
             return kept;
     }
     throw std::runtime_error(
@@ -304,14 +305,23 @@ void ConfigStore::save(const SettingsDocument& config) {
     const QString temporary = temporary_file_path(config_file);
     _write_file_synced(temporary, encrypt_config(payload));
     // Settings this computer cannot read may still be readable where they were made (another
-    // Windows account, a copied profile): they are set aside, never replaced. Only once the new
-    // file is written whole, so that a failed save leaves everything where it was.
-    if (QFileInfo::exists(config_file) && !is_readable_document(config_file)) {
-        const QString kept = keep_unreadable_file(config_file);
+    // Windows account, a copied profile): their content is kept under a name of its own, never
+    // replaced. The file keeps its own name until the new one takes it in one step, so a save
+    // that fails, or a power cut, never leaves the data folder without it: the next start would
+    // then take over an earlier version's settings instead of warning.
+    QString kept;
+    if (QFileInfo::exists(config_file) && !is_readable_document(config_file))
+        kept = keep_unreadable_file(config_file);
+    try {
+        _replace_file(temporary, config_file);
+    } catch (...) {
+        if (!kept.isEmpty())
+            QFile::remove(kept); // the file still holds that content under its own name
+        throw;
+    }
+    if (!kept.isEmpty())
         log_warning(QStringLiteral("Configuration illisible conservée sous « %1 ».")
                         .arg(QDir::toNativeSeparators(kept)));
-    }
-    _replace_file(temporary, config_file);
 }
 
 } // namespace app

@@ -24,10 +24,10 @@ public:
     static SettingsDocument load();
 
     // Writes the document to CONFIG_FILE through the ".tmp" file beside it, replaced in one
-    // step. A CONFIG_FILE that cannot be read is first kept beside itself under a name of its
-    // own (_kept_file_path), with a warning naming it, never replaced. Throws (a std::exception
-    // subclass) on any failure of serialising, of DPAPI or of the file system; CONFIG_FILE then
-    // keeps its former content.
+    // step. The content of a CONFIG_FILE that cannot be read is kept beside it under a name of
+    // its own (_kept_file_path), never replaced, and a warning names it once the save is done.
+    // Throws (a std::exception subclass) on any failure of serialising, of DPAPI or of the file
+    // system; CONFIG_FILE then keeps its former content and nothing else is kept.
     static void save(const SettingsDocument& config);
 };
 

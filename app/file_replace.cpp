@@ -22,6 +22,16 @@ namespace {
     throw std::runtime_error((path + QStringLiteral(": ") + reason).toStdString());
 }
 
+QByteArray read_whole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, file.errorString());
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(path, file.errorString());
+    return content;
+}
+
 #ifdef Q_OS_WIN
 std::wstring wide(const QString& path) {
     return QString(path).replace(QLatin1Char('/'), QLatin1Char('\\')).toStdWString();
@@ -61,34 +71,57 @@ void _replace_file(const QString& source, const QString& target) {
 #endif
 }
 
-bool _move_file_if_free(const QString& source, const QString& target) {
+bool _keep_copy_if_free(const QString& source, const QString& target) {
 #ifdef Q_OS_WIN
     bool target_exists = false;
-    const std::string error = move_file_if_free_win(wide(source), wide(target), target_exists);
+    if (link_file_if_free_win(wide(source), wide(target), target_exists).empty())
+        return true;
+    if (target_exists)
+        return false;
+    // A file system without hard links (FAT, some network shares): a copy of the content.
+    const QByteArray content = read_whole(source);
+    const std::string error = write_new_file_synced_win(
+        wide(target), std::vector<unsigned char>(content.begin(), content.end()), target_exists);
     if (target_exists)
         return false;
     if (!error.empty())
-        fail(source, QString::fromStdString(error));
+        fail(target, QString::fromStdString(error));
     return true;
 #else
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
-#ifdef __linux__
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::link(from.constData(), to.constData()) == 0)
         return true;
     if (errno == EEXIST)
         return false;
-    if (errno != EINVAL && errno != ENOSYS)
-        fail(source, QString::fromLocal8Bit(std::strerror(errno)));
-#endif
-    // A file system that cannot refuse to replace in a rename: a second name that cannot be
-    // taken twice, then the first one dropped.
-    if (::link(from.constData(), to.constData()) != 0) {
+    // A file system without hard links (FAT, some network shares): a copy of the content.
+    const QByteArray content = read_whole(source);
+    const int file = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0) {
         if (errno == EEXIST)
             return false;
-        fail(source, QString::fromLocal8Bit(std::strerror(errno)));
+        fail(target, QString::fromLocal8Bit(std::strerror(errno)));
     }
-    ::unlink(from.constData());
+    const char* data = content.constData();
+    qsizetype left = content.size();
+    int error = 0;
+    while (left > 0 && error == 0) {
+        const ssize_t written = ::write(file, data, size_t(left));
+        if (written < 0 && errno != EINTR)
+            error = errno;
+        if (written > 0) {
+            data += written;
+            left -= written;
+        }
+    }
+    if (error == 0 && ::fsync(file) != 0)
+        error = errno;
+    if (::close(file) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(to.constData()); // only ever a copy of this call's own making
+        fail(target, QString::fromLocal8Bit(std::strerror(error)));
+    }
     return true;
 #endif
 }

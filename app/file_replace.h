@@ -13,8 +13,10 @@ void _write_file_synced(const QString& path, const QByteArray& bytes);
 // std::runtime_error; target is then unchanged.
 void _replace_file(const QString& source, const QString& target);
 
-// Moves source to target in one step unless target exists. Returns false, changing nothing,
-// when target exists; throws std::runtime_error on any other failure.
-bool _move_file_if_free(const QString& source, const QString& target);
+// Gives source's content a second name, target, unless a file has that name, and leaves source
+// where it is: a hard link where the file system has them, else a copy written whole and synced.
+// Returns false, changing nothing, when target exists; throws std::runtime_error on any other
+// failure.
+bool _keep_copy_if_free(const QString& source, const QString& target);
 
 } // namespace app

@@ -16,10 +16,17 @@ std::string write_file_synced_win(const std::wstring& path, const std::vector<un
 // text (UTF-8).
 std::string replace_file_win(const std::wstring& source, const std::wstring& target);
 
-// Moves source to target in one step, never replacing an existing target (MoveFileExW without
-// MOVEFILE_REPLACE_EXISTING). Returns an empty text on success, otherwise the system's error
-// text (UTF-8); target_exists then tells whether target was in the way.
-std::string move_file_if_free_win(const std::wstring& source, const std::wstring& target,
+// Creates the file only when no file has its name, writes the bytes whole and flushes them to
+// disk; a file it created but could not fill is removed again. Returns an empty text on success,
+// otherwise the system's error text (UTF-8); target_exists then tells whether a file of that
+// name was in the way.
+std::string write_new_file_synced_win(const std::wstring& path, const std::vector<unsigned char>& bytes,
+                                      bool& target_exists);
+
+// Gives the existing file source a second name, target, unless a file has that name
+// (CreateHardLinkW). Returns an empty text on success, otherwise the system's error text
+// (UTF-8); target_exists then tells whether target was in the way.
+std::string link_file_if_free_win(const std::wstring& source, const std::wstring& target,
                                   bool& target_exists);
 
 } // namespace app

@@ -6,10 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -17,9 +21,14 @@
 #include <windows.h>
 
 #include <wincrypt.h>
+#else
+#include <unistd.h>
 #endif
 
 using app::SettingsDocument;
+
+// The test program run again as a save of its own, in a process of its own.
+static const QString SAVE_CHILD = QStringLiteral("--save-child");
 
 // Each test runs with its own program folder and data folder, DPAPI absent and Fernet
 // decryption present unless the test changes the marks.
@@ -53,6 +62,8 @@ private slots:
     void save_over_readable_file_creates_nothing_else_data();
     void save_over_readable_file_creates_nothing_else();
     void kept_file_never_replaces_an_earlier_one();
+    void failed_last_step_leaves_the_file_data();
+    void failed_last_step_leaves_the_file();
     void dpapi_protects_the_next_save();
     void dpapi_blob_of_another_account();
 
@@ -560,6 +571,59 @@ void TestConfigStore::kept_file_never_replaces_an_earlier_one() {
     QCOMPARE(data_files().size(), earlier.size() + 3); // and the new file, the log
 }
 
+void TestConfigStore::failed_last_step_leaves_the_file_data() {
+    QTest::addColumn<QByteArray>("former");
+    QTest::addRow("unreadable former file") << QByteArray(R"(PLAIN1{"db": {"server": "ANCIEN")");
+    QTest::addRow("readable former file") << QByteArray(R"(PLAIN1{"db": {"server": "ANCIEN"}})");
+}
+
+// The new file is written whole, and only its move onto the settings file's name fails: as when
+// an antivirus holds the new file open. Whatever the save set aside first, the settings file is
+// still there as it was: otherwise the next start would take over an earlier version's settings.
+void TestConfigStore::failed_last_step_leaves_the_file() {
+    QFETCH(QByteArray, former);
+    const QString& config_file = app::paths().CONFIG_FILE;
+    const QString temporary = data_path(QStringLiteral("config_doublons.tmp"));
+    write_all(config_file, former);
+    write_all(temporary, QByteArray());
+#ifdef Q_OS_WIN
+    // What makes this move fail on Windows is a scanner that opens the new file between its
+    // writing and its move, without sharing its deletion. No test can hold it so from outside:
+    // Windows checks sharing only against handles that read, write or delete, and the exclusive
+    // open that writes the file refuses every such handle, so a hold taken before the save
+    // stops the writing instead, and one taken after comes too late.
+    QSKIP("the move of a file just written cannot be made to fail on its own here");
+#else
+    // Linux moves an open file as any other; a name that something is mounted on cannot be moved.
+    // The save runs in a mount namespace of its own, where another file is bound over the new
+    // file's name: what it writes there goes through, its move fails.
+    const QString bound = _root->filePath(QStringLiteral("lié"));
+    write_all(bound, QByteArray());
+    QStringList unshare{QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                        QStringLiteral("private")};
+    if (::geteuid() != 0)
+        unshare << QStringLiteral("--map-root-user");
+    QProcess child;
+    child.start(QStringLiteral("unshare"),
+                unshare << QStringLiteral("sh") << QStringLiteral("-c")
+                        << QStringLiteral(R"(mount --bind "$1" "$2" || exit 90; exec "$3" "$4" "$5" "$6")")
+                        << QStringLiteral("sh") << bound << temporary
+                        << QCoreApplication::applicationFilePath() << SAVE_CHILD << _app_dir << _data_dir);
+    QVERIFY2(child.waitForFinished(30000), qPrintable(child.errorString()));
+    const QString printed = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    const QString complaint = QString::fromUtf8(child.readAllStandardError()).trimmed();
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        // Nothing of the save ran: this machine gives no mount namespace to this user.
+        QVERIFY2(printed.isEmpty(), qPrintable(printed));
+        QSKIP(qPrintable(QStringLiteral("no file can be mounted over here: ") + complaint));
+    }
+    QCOMPARE(printed, config_file + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EBUSY)));
+#endif
+    QCOMPARE(read_all(config_file), former);
+    QCOMPARE(data_files().filter(QStringLiteral("illisible")), QStringList());
+    QCOMPARE(warnings(), QStringList());
+}
+
 void TestConfigStore::dpapi_protects_the_next_save() {
 #ifndef Q_OS_WIN
     QSKIP("DPAPI exists only on Windows");
@@ -604,5 +668,31 @@ void TestConfigStore::dpapi_blob_of_another_account() {
 #endif
 }
 
-QTEST_GUILESS_MAIN(TestConfigStore)
+// The child of failed_last_step_leaves_the_file: saves the defaults with another server into
+// the data folder given and prints what stopped the save, if anything.
+static int save_child(const QString& app_dir, const QString& data_dir) {
+    app::set_paths(app_dir, data_dir);
+    app::open_log(QDir(data_dir).filePath(QStringLiteral("revo_verozivu.log")));
+    app::components().dpapi = false;
+    SettingsDocument document = app::ConfigStore::defaults();
+    document["db"]["server"] = "NOUVEAU";
+    try {
+        app::ConfigStore::save(document);
+        std::fputs("saved\n", stdout);
+    } catch (const std::exception& failure) {
+        std::fputs(failure.what(), stdout);
+        std::fputs("\n", stdout);
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() == 4 && arguments[1] == SAVE_CHILD)
+        return save_child(arguments[2], arguments[3]);
+    TestConfigStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_config_store.moc"
