@@ -3,13 +3,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+
+// The test program run again as a copy of the program that logs: it opens the log and writes
+// records as its standard input tells it.
+static const QString LOG_CHILD = QStringLiteral("--log-child");
 
 class TestLog : public QObject {
     Q_OBJECT
@@ -19,6 +31,8 @@ private slots:
     void record_format();
     void appends_across_runs_in_utf8();
     void error_details_follow_the_record();
+    void two_copies_keep_each_others_records_data();
+    void two_copies_keep_each_others_records();
     void unwritable_log_is_dropped();
     void unopenable_log_fails();
 };
@@ -102,6 +116,72 @@ void TestLog::error_details_follow_the_record() {
     app::close_log();
 }
 
+void TestLog::two_copies_keep_each_others_records_data() {
+    // Steps in order: a copy ("A" or "B") opens the log, or writes its record of that number.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addRow("the second copy starts after the first wrote a record")
+        << QStringList{"A open", "A 1", "B open", "A 2", "B 1", "A 3", "B 2"};
+    QTest::addRow("both copies open the log, then take turns")
+        << QStringList{"A open", "B open", "A 1", "B 1", "A 2", "B 2", "A 3", "B 3"};
+    QTest::addRow("the first copy writes several records in a row between the second's")
+        << QStringList{"B open", "B 1", "A open", "A 1", "A 2", "A 3", "B 2", "A 4", "B 3"};
+}
+
+// Two copies of the program started at once (a double launch) append to one log: every record of
+// both is there, whole, once.
+void TestLog::two_copies_keep_each_others_records() {
+    QFETCH(QStringList, steps);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("revo_verozivu.log"));
+    // The two copies' records differ in length, so that one written over another shows.
+    const auto message = [](const QString& copy, const QString& number) {
+        return copy == QLatin1String("A")
+                   ? QStringLiteral("copie A · enregistrement %1").arg(number)
+                   : QStringLiteral("copie B · enregistrement %1, un peu plus long que ceux de A")
+                         .arg(number);
+    };
+
+    std::map<QString, std::unique_ptr<QProcess>> copies;
+    for (const char* copy : {"A", "B"}) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QCoreApplication::applicationFilePath(), {LOG_CHILD, path});
+        QVERIFY2(process->waitForStarted(30000), qPrintable(process->errorString()));
+        copies.emplace(QString::fromLatin1(copy), std::move(process));
+    }
+    QStringList expected;
+    for (const QString& step : steps) {
+        const QString copy = step.section(QLatin1Char(' '), 0, 0);
+        const QString what = step.section(QLatin1Char(' '), 1);
+        QProcess& process = *copies.at(copy);
+        const QString command =
+            what == QLatin1String("open") ? what : QStringLiteral("write ") + message(copy, what);
+        if (what != QLatin1String("open"))
+            expected << message(copy, what);
+        process.write((command + QLatin1Char('\n')).toUtf8());
+        // Each step is done before the next one starts.
+        while (!process.canReadLine())
+            QVERIFY2(process.waitForReadyRead(30000), qPrintable(step + QStringLiteral(": no answer")));
+        QCOMPARE(process.readLine().trimmed(), QByteArray("ok"));
+    }
+    for (auto& [copy, process] : copies) {
+        process->closeWriteChannel();
+        QVERIFY(process->waitForFinished(30000));
+        QCOMPARE(process->exitCode(), 0);
+    }
+
+    const QRegularExpression record(
+        QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} \| INFO \| (.*)$)"));
+    QList<QByteArray> lines = lines_of(read_all(path));
+    QCOMPARE(lines.takeLast(), QByteArray()); // after the last line end
+    QStringList found;
+    for (const QByteArray& line : lines) {
+        const QRegularExpressionMatch match = record.match(QString::fromUtf8(line));
+        QVERIFY2(match.hasMatch(), line.constData());
+        found << match.captured(1);
+    }
+    QCOMPARE(found, expected);
+}
+
 #ifdef Q_OS_LINUX
 // The descriptor this process holds open on the file, or -1.
 static int descriptor_of(const QString& path) {
@@ -151,5 +231,32 @@ void TestLog::unopenable_log_fails() {
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, app::open_log(dir.filePath(QStringLiteral("missing/log"))));
 }
 
-QTEST_GUILESS_MAIN(TestLog)
+// A copy of the program that logs, for two_copies_keep_each_others_records: "open" opens the log,
+// "write <message>" logs the message at INFO; each command is answered "ok" once done.
+static int log_child(const QString& path) {
+    for (std::string command; std::getline(std::cin, command);) {
+        if (!command.empty() && command.back() == '\r')
+            command.pop_back();
+        if (command == "open")
+            app::open_log(path);
+        else if (command.rfind("write ", 0) == 0)
+            app::log_info(QString::fromStdString(command.substr(6)));
+        else
+            return 2;
+        std::fputs("ok\n", stdout);
+        std::fflush(stdout);
+    }
+    app::close_log();
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() == 3 && arguments[1] == LOG_CHILD)
+        return log_child(arguments[2]);
+    TestLog test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_log.moc"
