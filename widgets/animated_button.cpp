@@ -3,14 +3,16 @@
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFont>
+#include <QKeyEvent>
 
 namespace widgets {
 
 AnimatedButton::AnimatedButton(const QString& text, const QString& base, const QString& hover,
                                const QString& text_color, const QString& border, QWidget* parent)
     : QPushButton(text, parent), _base(base), _hover(hover), _text_color(text_color), _border(border) {
-    // In a dialog Qt would make the first such button the default one, and Enter would then
-    // press it: the choosers' and the terms dialog's first button is the one that cancels.
+    // In a dialog Qt would make the first such button the default one, and Enter in a search
+    // field, a list or a check box would then press it: the choosers' and the terms dialog's
+    // first button is the one that cancels. Enter on the button itself is keyPressEvent's.
     setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(42);
@@ -35,6 +37,21 @@ void AnimatedButton::enterEvent(QEnterEvent* event) {
 void AnimatedButton::leaveEvent(QEvent* event) {
     _apply(_base);
     QPushButton::leaveEvent(event);
+}
+
+// QPushButton clicks on Enter only when it is the default or an auto-default button, which none
+// of ours is. Windows presses the focused button, whichever it is, in dialogs and windows alike:
+// a user who tabbed to "Annuler" and pressed Enter asked to cancel. Every other key, Space and
+// Escape among them, goes on to QPushButton and, when it ignores it, to the dialog.
+void AnimatedButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (enter && (modifiers == Qt::NoModifier || modifiers == Qt::KeypadModifier) && isEnabled()) {
+        click();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 } // namespace widgets

@@ -5,11 +5,13 @@
 
 class QEnterEvent;
 class QEvent;
+class QKeyEvent;
 
 namespace widgets {
 
 // The flat push button of the whole interface: its background switches to the hover colour
-// while the pointer is over it, and a disabled button is always grey.
+// while the pointer is over it, and a disabled button is always grey. Enter presses it while it
+// has the focus, as Space does; it is never a default button.
 class AnimatedButton : public QPushButton {
     Q_OBJECT
 
@@ -25,6 +27,7 @@ public:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString _base;
