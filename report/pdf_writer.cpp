@@ -565,10 +565,16 @@ void PdfWriter::_output_through_memory(const QString& path) {
         } else {
             _check(status, "lecture du fichier produit");
         }
-        if (size > 0 && file.write(buffer.constData(), size) != static_cast<qint64>(size)) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            _write_failed(path, reason);
+        // A write the system cuts short (a full disk) is no error to Qt: only writing the rest
+        // brings the system's reason.
+        for (qint64 written = 0; written < static_cast<qint64>(size);) {
+            const qint64 now = file.write(buffer.constData() + written, static_cast<qint64>(size) - written);
+            if (now <= 0) {
+                const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+                file.cancelWriting();
+                _write_failed(path, reason);
+            }
+            written += now;
         }
         if (at_end)
             break;

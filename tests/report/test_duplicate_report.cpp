@@ -574,6 +574,11 @@ void TestDuplicateReport::a_stopped_write_names_its_reason_data() {
     QTest::addRow("inside a deflated page") << FilePart::DeflatedPage << "rapports";
     QTest::addRow("inside the cross-reference table") << FilePart::CrossReference << "rapports";
     QTest::addRow("in the last flush") << FilePart::LastFlush << "rapports";
+#if defined(Q_OS_WIN)
+    // The temporary file's name cannot be spelled in the 8-bit code page: the report goes
+    // through memory.
+    QTest::addRow("through memory") << FilePart::DeflatedPage << u"rapports-Жёлтые"_qs;
+#endif
 }
 
 void TestDuplicateReport::a_stopped_write_names_its_reason() {
