@@ -19,6 +19,8 @@
 #include <malloc.h>
 #endif
 #if defined(Q_OS_WIN)
+#include "report/crt_error_win.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -415,9 +417,38 @@ void PdfWriter::line_feed(double height) {
 
 namespace {
 
+// `reason` is the system's own; without one the message still says what failed.
 [[noreturn]] void _write_failed(const QString& path, const QString& reason) {
-    throw app::UserError(QStringLiteral("Impossible d’écrire le rapport PDF « %1 » : %2")
-                             .arg(QDir::toNativeSeparators(path), reason));
+    throw app::UserError(
+        QStringLiteral("Impossible d’écrire le rapport PDF « %1 » : %2")
+            .arg(QDir::toNativeSeparators(path),
+                 reason.isEmpty() ? QStringLiteral("l’écriture du fichier a échoué.") : reason));
+}
+
+// The library writes through the C runtime and keeps nothing of the system's reason when a
+// write fails: its own detail is ferror()'s flag for a write and errno for an open, and through
+// a deflated stream its deflate error hides even the file error. The reason is read from the C
+// runtime instead, which records it where the failing call fails.
+void _clear_system_error() {
+#if defined(Q_OS_WIN)
+    clear_crt_error_win();
+#else
+    errno = 0;
+#endif
+}
+
+// Empty when no call failed since the record was cleared.
+QString _system_error_text() {
+#if defined(Q_OS_WIN)
+    return QString::fromStdString(crt_error_text_win());
+#else
+    return errno != 0 ? qt_error_string(errno) : QString();
+#endif
+}
+
+bool _is_write_failure(HPDF_STATUS error, HPDF_STATUS detail) {
+    return error == HPDF_FILE_OPEN_ERROR || error == HPDF_FILE_IO_ERROR ||
+           (error == HPDF_ZLIB_ERROR && detail == HPDF_FILE_IO_ERROR);
 }
 
 // Whether a finished file ends with the trailer: the library does not check its last flush.
@@ -470,24 +501,31 @@ void PdfWriter::output(const QString& path) {
     }
 
     HPDF_STATUS status = HPDF_OK;
+    QString reason;
     {
 #if defined(__GLIBC__)
         // Each page is deflated with a fresh zlib state of some 256 KiB, freed again at once;
         // glibc would hand that back to the kernel and fault it in anew for every page.
         const HeapTrimHold hold;
 #endif
+        _clear_system_error();
         // Straight to the disk: the finished file is never held in memory.
         status = HPDF_SaveToFile(_doc, native.constData());
+        // Read at once. The library stops at the first failed call and on its way out only
+        // closes the file and frees memory, which leave the record alone unless the close fails
+        // too, for a reason of its own; the error handler hears of the failure only then, at the
+        // very end. The close's last flush, which the library never checks, leaves its reason
+        // here as well.
+        reason = _system_error_text();
     }
-    if (_errors.error == HPDF_FILE_OPEN_ERROR || _errors.error == HPDF_FILE_IO_ERROR) {
-        const int system_error = static_cast<int>(_errors.detail);
+    if (_is_write_failure(_errors.error, _errors.detail)) {
         HPDF_ResetError(_doc);
         _errors = {};
-        _write_failed(path, qt_error_string(system_error));
+        _write_failed(path, reason);
     }
     _check(status, "mise en forme du fichier");
     if (!_ends_complete(temporary_name))
-        _write_failed(path, QStringLiteral("le fichier écrit est incomplet."));
+        _write_failed(path, reason);
 #if !defined(Q_OS_WIN)
     // A temporary file is private to its owner; the report gets what the file it replaces had,
     // or what a new file usually gets.
@@ -527,10 +565,16 @@ void PdfWriter::_output_through_memory(const QString& path) {
         } else {
             _check(status, "lecture du fichier produit");
         }
-        if (size > 0 && file.write(buffer.constData(), size) != static_cast<qint64>(size)) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            _write_failed(path, reason);
+        // A write the system cuts short (a full disk) is no error to Qt: only writing the rest
+        // brings the system's reason.
+        for (qint64 written = 0; written < static_cast<qint64>(size);) {
+            const qint64 now = file.write(buffer.constData() + written, static_cast<qint64>(size) - written);
+            if (now <= 0) {
+                const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+                file.cancelWriting();
+                _write_failed(path, reason);
+            }
+            written += now;
         }
         if (at_end)
             break;

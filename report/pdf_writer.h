@@ -16,8 +16,9 @@ namespace report {
 // vertically centred in its cell and text wider than its cell runs over its edges. Texts are
 // handed to the font as Latin-1.
 //
-// Every libharu failure becomes an app::UserError naming the libharu error codes; the document
-// is unusable afterwards.
+// Every libharu failure becomes an app::UserError naming the libharu error codes, except a file
+// that cannot be written, which is named with the system's reason; the document is unusable
+// afterwards.
 //
 // Page contents are compressed. Rectangles sharing a paint and a colour go into one path, and
 // texts wait for one text object at the end of the page, in the order they were drawn, so a

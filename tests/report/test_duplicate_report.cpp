@@ -3,13 +3,22 @@
 #include "report/duplicate_report.h"
 
 #include "pdf_inspect.h"
+#include "tests/support/linux_tools.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 using app::SqlValue;
 using pdf_inspect::Content;
@@ -60,6 +69,20 @@ const QDateTime START(QDate(2024, 1, 1), QTime(0, 0));
 const QDateTime END(QDate(2024, 1, 31), QTime(23, 59, 59));
 const QStringList CRITERIA = {QStringLiteral("date"), QStringLiteral("ct_num"), QStringLiteral("ec_montant")};
 
+// Groups of two, each under a key of its own, every row its own piece: a report of many pages.
+QList<app::DuplicateRecord> pairs(int rows) {
+    QList<app::DuplicateRecord> records;
+    records.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        records.append(
+            row(QStringLiteral("P%1").arg(i + 1, 5, 10, QLatin1Char('0')), QString::number(i / 2)));
+    return records;
+}
+
+constexpr int LARGE_REPORT_ROWS = 20000;
+const QString WRITE_CHILD = QStringLiteral("--write-large-report");
+const QDateTime EDITED(QDate(2026, 7, 3), QTime(9, 15));
+
 QPair<int, int> write(const QList<app::DuplicateRecord>& records, const QString& path,
                       const QStringList& criteria = CRITERIA) {
     return report::create_pdf_report(records, path, QStringLiteral("BIJOU"), START, END,
@@ -91,7 +114,55 @@ const Text* text_at(const Content& page, double column_left, double row_top) {
     return nullptr;
 }
 
+// Parts of a written report that a failing write can fall in.
+enum class FilePart { DeflatedPage, CrossReference, LastFlush };
+
+// The C runtime hands a file to the system in blocks of 4 KiB (glibc: the file system's block;
+// msvcrt: always). Under a limit of whole blocks the first write refused is then the block
+// just past it, refused whole, and the library's call that sees the failure is the one whose
+// bytes reach past that block. (A block cut short part-way is no failure to Wine, whose msvcrt
+// then gives it a stale reason.) Gives the limit at which that call writes the given part of
+// `pdf`, or 0.
+qint64 limit_stopping_in(FilePart part, const QByteArray& pdf) {
+    constexpr qint64 BLOCK = 4096;
+    const qsizetype trailer = pdf.lastIndexOf("startxref");
+    const qint64 cross_reference = pdf.mid(trailer + 9).trimmed().split('\n').value(0).toLongLong();
+    const qint64 size = pdf.size();
+    switch (part) {
+    case FilePart::DeflatedPage:
+        // From 200 KiB on, the first block whose end falls inside a page's deflated content.
+        for (qsizetype from = pdf.indexOf("stream\r\n", 200 * 1024); from >= 0;
+             from = pdf.indexOf("stream\r\n", from + 1)) {
+            const qint64 begin = from + 8;
+            const qint64 end = pdf.indexOf("\nendstream", begin);
+            const qint64 past = (begin / BLOCK + 1) * BLOCK;
+            if (past < end)
+                return past - BLOCK;
+        }
+        return 0;
+    case FilePart::CrossReference:
+        // Plain text, 20 bytes an entry and one entry an object: a block well inside.
+        return cross_reference + 3 * BLOCK < size ? (cross_reference / BLOCK + 1) * BLOCK : 0;
+    case FilePart::LastFlush:
+        // Every whole block written, the rest refused when the file is closed.
+        return size % BLOCK != 0 ? size - size % BLOCK : 0;
+    }
+    return 0;
+}
+
+// The system's own words for a write past the file-size limit. Wine has no Windows status for
+// the Unix EFBIG and fails the write with ERROR_GEN_FAILURE.
+QString past_the_limit_text() {
+#if defined(Q_OS_WIN)
+    return qt_error_string(ERROR_GEN_FAILURE);
+#else
+    return QString::fromLocal8Bit(std::strerror(EFBIG));
+#endif
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FilePart)
 
 class TestDuplicateReport : public QObject {
     Q_OBJECT
@@ -114,11 +185,14 @@ private slots:
     void an_existing_report_is_replaced();
     void failures_leave_no_file_data();
     void failures_leave_no_file();
+    void a_stopped_write_names_its_reason_data();
+    void a_stopped_write_names_its_reason();
 
 private:
     // Accents in the folder: the report reaches such paths on every platform.
     QTemporaryDir _folder{QDir::tempPath() + QStringLiteral("/rapports-été-XXXXXX")};
     QString _path;
+    QByteArray _large_report; // written without a limit, once
 };
 
 void TestDuplicateReport::initTestCase() {
@@ -129,7 +203,7 @@ void TestDuplicateReport::initTestCase() {
 void TestDuplicateReport::init() {
     app::components().pdf = true;
     _path = _folder.filePath(QStringLiteral("%1.pdf").arg(QString::fromLatin1(QTest::currentTestFunction())));
-    report::set_report_clock([] { return QDateTime(QDate(2026, 7, 3), QTime(9, 15)); });
+    report::set_report_clock([] { return EDITED; });
 }
 
 void TestDuplicateReport::cleanup() {
@@ -490,5 +564,81 @@ void TestDuplicateReport::failures_leave_no_file() {
     QVERIFY(QDir(folder.filePath(QStringLiteral("taken.pdf"))).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestDuplicateReport)
+void TestDuplicateReport::a_stopped_write_names_its_reason_data() {
+    QTest::addColumn<FilePart>("part"); // where the child's file-size limit stops the writing
+    QTest::addColumn<QString>("folder");
+
+    // As a full disk does, part-way. The library names a failure inside deflated page content as
+    // its own deflate error, one in the plain parts as a file error, and does not look at the
+    // last flush, when the file is closed, at all.
+    QTest::addRow("inside a deflated page") << FilePart::DeflatedPage << "rapports";
+    QTest::addRow("inside the cross-reference table") << FilePart::CrossReference << "rapports";
+    QTest::addRow("in the last flush") << FilePart::LastFlush << "rapports";
+#if defined(Q_OS_WIN)
+    // The temporary file's name cannot be spelled in the 8-bit code page: the report goes
+    // through memory.
+    QTest::addRow("through memory") << FilePart::DeflatedPage << u"rapports-Жёлтые"_qs;
+#endif
+}
+
+void TestDuplicateReport::a_stopped_write_names_its_reason() {
+    QFETCH(FilePart, part);
+    QFETCH(QString, folder);
+    if (!support::file_size_limit_available())
+        QSKIP("Windows itself has no file-size limit that could stop a write part-way");
+
+    if (_large_report.isEmpty()) {
+        const QString full = _folder.filePath(QStringLiteral("large.pdf"));
+        QCOMPARE(write(pairs(LARGE_REPORT_ROWS), full), qMakePair(LARGE_REPORT_ROWS, LARGE_REPORT_ROWS / 2));
+        QFile file(full);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        _large_report = file.readAll();
+    }
+    const qint64 limit = limit_stopping_in(part, _large_report);
+    QVERIFY2(limit > 0, "no such part in the report");
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QVERIFY(QDir(scratch.path()).mkdir(folder));
+    const QString target_folder = scratch.filePath(folder);
+    const QString path = target_folder + QStringLiteral("/rapport.pdf");
+    const QString result = scratch.filePath(QStringLiteral("result.txt"));
+
+    QCOMPARE(support::run_with_file_size_limit(QCoreApplication::applicationFilePath(),
+                                               {WRITE_CHILD, path, result}, limit, 120000),
+             0);
+    QFile outcome(result);
+    QVERIFY(outcome.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(outcome.readAll()),
+             QStringLiteral("Impossible d’écrire le rapport PDF « %1 » : %2")
+                 .arg(QDir::toNativeSeparators(path), past_the_limit_text()));
+    // Neither the report nor the temporary file beside it.
+    QCOMPARE(QDir(target_folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+// The child of a_stopped_write_names_its_reason: writes the large report to `path` under the
+// file-size limit its parent gave it and puts what became of it into `result`.
+int write_large_report(const QString& path, const QString& result) {
+    app::components().pdf = true;
+    report::set_report_clock([] { return EDITED; });
+    QString outcome = QStringLiteral("written");
+    try {
+        write(pairs(LARGE_REPORT_ROWS), path);
+    } catch (const app::UserError& error) {
+        outcome = error.text();
+    }
+    QFile file(result);
+    return file.open(QIODevice::WriteOnly) && file.write(outcome.toUtf8()) >= 0 && file.flush() ? 0 : 2;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() == 4 && arguments[1] == WRITE_CHILD)
+        return write_large_report(arguments[2], arguments[3]);
+    TestDuplicateReport test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_duplicate_report.moc"

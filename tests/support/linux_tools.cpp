@@ -12,6 +12,9 @@
 #include <windows.h>
 
 #include <string>
+#else
+#include <csignal>
+#include <sys/resource.h>
 #endif
 
 namespace support {
@@ -35,20 +38,25 @@ DosFileName wine_dos_file_name() {
 }
 
 // Wine starts a Unix program like any other, but gives neither a handle to wait on nor the
-// pipes it was handed: a shell writes the tool's output and then its exit status to files,
-// and the status is awaited.
-QByteArray run_under_wine(const QString& program, const QStringList& arguments, int timeout_ms) {
+// pipes it was handed: a shell runs the program (after `launcher`, a shell text that may start
+// it) with its output going to a file, then writes its exit status to another, which is
+// awaited. Gives the status, or -1 when the program does not start or end in time.
+struct WineRun {
+    int status = -1;
+    QByteArray output;
+};
+
+WineRun run_under_wine(const QString& program, const QStringList& arguments, int timeout_ms,
+                       const QString& launcher = {}) {
     QTemporaryDir folder;
     if (!folder.isValid())
         return {};
     const QString unix_folder = linux_path(folder.path());
     QString command =
-        QStringLiteral(
-            R"("Z:\usr\bin\sh" -c "\"$0\" \"$@\" > '%1/output'; echo $? > '%1/status'" "/usr/bin/%2")")
-            .arg(unix_folder, program);
+        QStringLiteral(R"("Z:\usr\bin\sh" -c "%1\"$0\" \"$@\" > '%2/output'; echo $? > '%2/status'" "%3")")
+            .arg(launcher, unix_folder, program);
     for (const QString& argument : arguments)
-        command += QStringLiteral(" \"") + (QFileInfo::exists(argument) ? linux_path(argument) : argument) +
-                   QLatin1Char('"');
+        command += QStringLiteral(" \"") + argument + QLatin1Char('"');
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
@@ -71,12 +79,17 @@ QByteArray run_under_wine(const QString& program, const QStringList& arguments, 
             break;
         QThread::msleep(20);
     }
-    if (status.trimmed() != "0") {
-        qWarning("%s failed: exit status \"%s\"", qPrintable(program), status.trimmed().constData());
-        return {};
-    }
+    WineRun run;
     QFile output(folder.filePath(QStringLiteral("output")));
-    return output.open(QIODevice::ReadOnly) ? output.readAll() : QByteArray();
+    if (output.open(QIODevice::ReadOnly))
+        run.output = output.readAll();
+    bool number = false;
+    run.status = status.trimmed().toInt(&number);
+    if (!number) {
+        qWarning("%s did not end in time", qPrintable(program));
+        run.status = -1;
+    }
+    return run;
 }
 #endif
 
@@ -120,8 +133,17 @@ QString linux_temp_path() {
 
 QByteArray run_linux_tool(const QString& program, const QStringList& arguments, int timeout_ms) {
 #ifdef Q_OS_WIN
-    if (wine_unix_file_name())
-        return run_under_wine(program, arguments, timeout_ms);
+    if (wine_unix_file_name()) {
+        QStringList unix_arguments;
+        for (const QString& argument : arguments)
+            unix_arguments.append(QFileInfo::exists(argument) ? linux_path(argument) : argument);
+        const WineRun run = run_under_wine(QStringLiteral("/usr/bin/") + program, unix_arguments, timeout_ms);
+        if (run.status != 0) {
+            qWarning("%s failed: exit status %d", qPrintable(program), run.status);
+            return {};
+        }
+        return run.output;
+    }
 #endif
     QProcess process;
     process.start(program, arguments);
@@ -132,6 +154,49 @@ QByteArray run_linux_tool(const QString& program, const QStringList& arguments, 
         return {};
     }
     return process.readAllStandardOutput();
+}
+
+bool file_size_limit_available() {
+#ifdef Q_OS_WIN
+    return wine_unix_file_name() != nullptr;
+#else
+    return true;
+#endif
+}
+
+int run_with_file_size_limit(const QString& program, const QStringList& arguments, qint64 bytes,
+                             int timeout_ms) {
+#ifdef Q_OS_WIN
+    // Windows has no such limit, but under Wine the Windows program's writes are the Unix
+    // process's, and a Unix limit stops them. The Wine server, already running for this
+    // process, keeps writing the prefix's files without one.
+    if (wine_unix_file_name()) {
+        const WineRun run = run_under_wine(
+            QStringLiteral("/usr/bin/wine"), QStringList{linux_path(program)} + arguments, timeout_ms,
+            QStringLiteral("trap '' XFSZ; /usr/bin/prlimit --fsize=%1:%1 ").arg(bytes));
+        if (run.status != 0)
+            qWarning("%s ended with status %d: %s", qPrintable(program), run.status, run.output.constData());
+        return run.status;
+    }
+    qWarning("no file-size limit on Windows itself");
+    return -1;
+#else
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setChildProcessModifier([bytes] {
+        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+    });
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeout_ms) || process.exitStatus() != QProcess::NormalExit) {
+        qWarning("%s failed: %s", qPrintable(program), qPrintable(process.errorString()));
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitCode();
+#endif
 }
 
 } // namespace support
