@@ -37,16 +37,6 @@ SettingsDocument default_dup_fields() {
     return SettingsDocument::array({"date", "ct_num", "ec_montant"});
 }
 
-QByteArray read_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error((path + QStringLiteral(": ") + file.errorString()).toStdString());
-    return content;
-}
-
 QString decode_strict_utf8(const QByteArray& bytes) {
     // A byte-order mark is kept as a character so that it makes the text invalid.
     QStringDecoder decoder(QStringDecoder::Utf8,
@@ -164,7 +154,7 @@ QByteArray _serialise_payload(const SettingsDocument& config) {
 }
 
 SettingsDocument _read_document_text(const QString& path) {
-    const QByteArray payload = decrypt_config(read_file(path));
+    const QByteArray payload = decrypt_config(_read_file(path));
     // The parser would skip a byte-order mark silently; the stored format has none.
     if (payload.startsWith("\xEF\xBB\xBF"))
         throw std::runtime_error("the settings text starts with a byte-order mark");
@@ -206,7 +196,7 @@ SettingsDocument _load_legacy_settings() {
         return SettingsDocument::object();
     try {
         const QByteArray plaintext =
-            fernet_decrypt(read_file(files.LEGACY_KEY_FILE), read_file(files.LEGACY_CONFIG_FILE));
+            fernet_decrypt(_read_file(files.LEGACY_KEY_FILE), _read_file(files.LEGACY_CONFIG_FILE));
         const IniText ini = IniText::parse(decode_strict_utf8(plaintext));
         const auto setting = [&ini](const char* key) {
             return ini.value(LEGACY_SECTION, QString::fromLatin1(key)).value_or(QString());

@@ -1,6 +1,7 @@
 #include "app/file_replace.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -22,7 +22,32 @@ namespace {
     throw std::runtime_error((path + QStringLiteral(": ") + reason).toStdString());
 }
 
-QByteArray read_whole(const QString& path) {
+#ifdef Q_OS_WIN
+std::wstring wide(const QString& path) {
+    return QString(path).replace(QLatin1Char('/'), QLatin1Char('\\')).toStdWString();
+}
+#endif
+
+#ifndef Q_OS_WIN
+// Writes the bytes whole into the file opened with mode, then flushes and syncs it to disk.
+// Returns false, having written nothing, when the file cannot be opened.
+bool write_synced(QFile& file, QIODevice::OpenMode mode, const QByteArray& bytes) {
+    if (!file.open(mode))
+        return false;
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        fail(file.fileName(), file.errorString());
+    if (::fsync(file.handle()) != 0)
+        fail(file.fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        fail(file.fileName(), file.errorString());
+    return true;
+}
+#endif
+
+} // namespace
+
+QByteArray _read_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(path, file.errorString());
@@ -32,14 +57,6 @@ QByteArray read_whole(const QString& path) {
     return content;
 }
 
-#ifdef Q_OS_WIN
-std::wstring wide(const QString& path) {
-    return QString(path).replace(QLatin1Char('/'), QLatin1Char('\\')).toStdWString();
-}
-#endif
-
-} // namespace
-
 void _write_file_synced(const QString& path, const QByteArray& bytes) {
 #ifdef Q_OS_WIN
     const std::string error =
@@ -48,14 +65,7 @@ void _write_file_synced(const QString& path, const QByteArray& bytes) {
         fail(path, QString::fromStdString(error));
 #else
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        fail(path, file.errorString());
-    if (::fsync(file.handle()) != 0)
-        fail(path, QString::fromLocal8Bit(std::strerror(errno)));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
+    if (!write_synced(file, QIODevice::WriteOnly | QIODevice::Truncate, bytes))
         fail(path, file.errorString());
 #endif
 }
@@ -79,7 +89,7 @@ bool _keep_copy_if_free(const QString& source, const QString& target) {
     if (target_exists)
         return false;
     // A file system without hard links (FAT, some network shares): a copy of the content.
-    const QByteArray content = read_whole(source);
+    const QByteArray content = _read_file(source);
     const std::string error = write_new_file_synced_win(
         wide(target), std::vector<unsigned char>(content.begin(), content.end()), target_exists);
     if (target_exists)
@@ -95,34 +105,18 @@ bool _keep_copy_if_free(const QString& source, const QString& target) {
     if (errno == EEXIST)
         return false;
     // A file system without hard links (FAT, some network shares): a copy of the content.
-    const QByteArray content = read_whole(source);
-    const int file = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (file < 0) {
-        if (errno == EEXIST)
-            return false;
-        fail(target, QString::fromLocal8Bit(std::strerror(errno)));
+    const QByteArray content = _read_file(source);
+    QFile copy(target);
+    try {
+        if (write_synced(copy, QIODevice::WriteOnly | QIODevice::NewOnly, content))
+            return true;
+    } catch (...) {
+        QFile::remove(target); // only ever a copy of this call's own making
+        throw;
     }
-    const char* data = content.constData();
-    qsizetype left = content.size();
-    int error = 0;
-    while (left > 0 && error == 0) {
-        const ssize_t written = ::write(file, data, size_t(left));
-        if (written < 0 && errno != EINTR)
-            error = errno;
-        if (written > 0) {
-            data += written;
-            left -= written;
-        }
-    }
-    if (error == 0 && ::fsync(file) != 0)
-        error = errno;
-    if (::close(file) != 0 && error == 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(to.constData()); // only ever a copy of this call's own making
-        fail(target, QString::fromLocal8Bit(std::strerror(error)));
-    }
-    return true;
+    if (QFileInfo::exists(target))
+        return false;
+    fail(target, copy.errorString());
 #endif
 }
 

@@ -5,6 +5,9 @@
 
 namespace app {
 
+// The file's whole content. Throws std::runtime_error naming the file and the reason.
+QByteArray _read_file(const QString& path);
+
 // Creates or truncates the file and writes the bytes whole, flushed and synced to disk, so
 // that a later rename never exposes a partly written file. Throws std::runtime_error.
 void _write_file_synced(const QString& path, const QByteArray& bytes);
